@@ -1,0 +1,118 @@
+#include "engine/audio/audio.h"
+
+#include <algorithm>
+
+#include "engine/core/world.h"
+
+namespace engine {
+
+int null_audio_backend::create_voice() {
+    const int v = next_voice_++;
+    voices[v] = {};
+    return v;
+}
+void null_audio_backend::release_voice(int voice) { voices.erase(voice); }
+void null_audio_backend::play(int voice, std::shared_ptr<const audio_clip> clip, float volume, float pitch,
+                              bool loop) {
+    auto& v = voices[voice];
+    v.clip = std::move(clip);
+    v.volume = volume;
+    v.pitch = pitch;
+    v.loop = loop;
+    v.position = 0;
+    v.playing = v.clip != nullptr;
+}
+void null_audio_backend::stop(int voice) {
+    if (auto it = voices.find(voice); it != voices.end()) it->second.playing = false;
+}
+void null_audio_backend::set_volume(int voice, float volume) {
+    if (auto it = voices.find(voice); it != voices.end()) it->second.volume = volume;
+}
+void null_audio_backend::set_pitch(int voice, float pitch) {
+    if (auto it = voices.find(voice); it != voices.end()) it->second.pitch = pitch;
+}
+void null_audio_backend::set_loop(int voice, bool loop) {
+    if (auto it = voices.find(voice); it != voices.end()) it->second.loop = loop;
+}
+bool null_audio_backend::is_playing(int voice) const {
+    const auto it = voices.find(voice);
+    return it != voices.end() && it->second.playing;
+}
+void null_audio_backend::update(float unscaled_delta) {
+    if (paused) return;
+    for (auto& [id, v] : voices) {
+        if (!v.playing || !v.clip) continue;
+        v.position += unscaled_delta * std::max(v.pitch, 0.0f);
+        const float len = v.clip->length_seconds();
+        if (v.position >= len) {
+            if (v.loop && len > 0)
+                v.position -= len * static_cast<float>(static_cast<int>(v.position / len));
+            else
+                v.playing = false;
+        }
+    }
+}
+
+audio_system::audio_system() : backend_(std::make_unique<null_audio_backend>()) {}
+
+void audio_system::set_backend(std::unique_ptr<audio_backend> backend) {
+    backend_ = backend ? std::move(backend) : std::make_unique<null_audio_backend>();
+    backend_->set_listener_volume(listener_volume_);
+}
+
+void audio_system::add_clip(std::shared_ptr<const audio_clip> clip) {
+    if (clip) clips_[clip->name] = std::move(clip);
+}
+
+std::shared_ptr<const audio_clip> audio_system::find_clip(std::string_view name) const {
+    if (const auto it = clips_.find(name); it != clips_.end()) return it->second;
+    if (!clip_source_) return nullptr;
+    auto made = clip_source_(name);
+    if (made) clips_[std::string(name)] = made;
+    return made;
+}
+
+void audio_system::set_listener_volume(float volume) {
+    listener_volume_ = std::clamp(volume, 0.0f, 1.0f);
+    backend_->set_listener_volume(listener_volume_);
+}
+
+audio_player::~audio_player() = default;
+
+void audio_player::play() {
+    auto& sys = world().audio();
+    if (voice_ == 0) voice_ = sys.backend().create_voice();
+    sys.backend().play(voice_, sys.find_clip(clip), volume, pitch, loop);
+    sys.record_play(sound_name.empty() ? clip : sound_name, world().unscaled_time());
+}
+
+void audio_player::stop() {
+    if (voice_) world().audio().backend().stop(voice_);
+}
+
+bool audio_player::is_playing() const { return voice_ && world().audio().backend().is_playing(voice_); }
+
+void audio_player::set_volume(float v) {
+    volume = v;
+    if (voice_) world().audio().backend().set_volume(voice_, v);
+}
+
+void audio_player::set_pitch(float p) {
+    pitch = p;
+    if (voice_) world().audio().backend().set_pitch(voice_, p);
+}
+
+void audio_player::set_loop(bool l) {
+    loop = l;
+    if (voice_) world().audio().backend().set_loop(voice_, l);
+}
+
+void audio_player::on_destroy() {
+    if (voice_) {
+        world().audio().backend().stop(voice_);
+        world().audio().backend().release_voice(voice_);
+        voice_ = 0;
+    }
+}
+
+}  // namespace engine

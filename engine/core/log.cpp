@@ -1,0 +1,24 @@
+#include "engine/core/log.h"
+
+namespace engine {
+
+debug_log::~debug_log() {
+    if (file_) std::fclose(file_);
+}
+
+void debug_log::write(std::string_view line) {
+    lines_.emplace_back(line);
+    if (echo_) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    if (file_) {
+        std::fprintf(file_, "%.*s\n", static_cast<int>(line.size()), line.data());
+        std::fflush(file_);
+    }
+}
+
+bool debug_log::open_file(const std::string& path) {
+    if (file_) std::fclose(file_);
+    file_ = std::fopen(path.c_str(), "w");
+    return file_ != nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+// The debug log: plain lines kept in order, echoed to stderr and, when asked, to a file.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class debug_log {
+public:
+    debug_log() = default;
+    ~debug_log();
+    debug_log(const debug_log&) = delete;
+    debug_log& operator=(const debug_log&) = delete;
+
+    void write(std::string_view line);
+    // Opens (truncates) a file that receives every later line; false if it cannot be opened.
+    bool open_file(const std::string& path);
+    void set_echo(bool echo_to_stderr) { echo_ = echo_to_stderr; }
+
+    const std::vector<std::string>& lines() const { return lines_; }
+    void clear() { lines_.clear(); }
+
+private:
+    std::vector<std::string> lines_;
+    std::FILE* file_ = nullptr;
+    bool echo_ = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,512 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/audio/audio.h"
+#include "engine/core/camera.h"
+#include "engine/input/input.h"
+#include "engine/store/store.h"
+
+namespace engine {
+
+// --- sky material, scene registry --------------------------------------------------
+
+float sky_material::get_float(std::string_view name) const {
+    const auto it = floats_.find(name);
+    return it == floats_.end() ? 0.0f : it->second;
+}
+
+color sky_material::get_color(std::string_view name) const {
+    const auto it = colors_.find(name);
+    return it == colors_.end() ? color{} : it->second;
+}
+
+bool sky_material::has(std::string_view name) const { return floats_.contains(name) || colors_.contains(name); }
+
+namespace {
+std::map<std::string, scene_builder, std::less<>>& scenes() {
+    static std::map<std::string, scene_builder, std::less<>> registry;
+    return registry;
+}
+
+bool heap_later(const auto& a, const auto& b) { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
+}  // namespace
+
+void scene_registry::add(std::string name, scene_builder builder) { scenes()[std::move(name)] = std::move(builder); }
+
+const scene_builder* scene_registry::find(std::string_view name) {
+    const auto it = scenes().find(name);
+    return it == scenes().end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> scene_registry::names() {
+    std::vector<std::string> out;
+    for (const auto& [name, builder] : scenes()) out.push_back(name);
+    return out;
+}
+
+// --- routine awaiters ----------------------------------------------------------------
+
+void wait_seconds::await_suspend(routine::handle_type h) const noexcept {
+    auto& p = h.promise();
+    p.kind = routine::promise_type::wait_kind::seconds;
+    p.resume_at = p.owner_world->game_time() + double(seconds);
+    p.suspended_frame = p.owner_world->frame_count();
+}
+
+void next_frame::await_suspend(routine::handle_type h) const noexcept {
+    auto& p = h.promise();
+    p.kind = routine::promise_type::wait_kind::frame;
+    p.suspended_frame = p.owner_world->frame_count();
+}
+
+// --- world ---------------------------------------------------------------------------
+
+world::world(world_config config)
+    : config_(config),
+      fixed_delta_(config.fixed_delta),
+      random_(config.seed),
+      input_(std::make_unique<input_state>()),
+      audio_(std::make_unique<audio_system>()),
+      own_store_(std::make_unique<memory_store>()),
+      store_(own_store_.get()),
+      screen_size_(config.screen_size) {}
+
+world::~world() {
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+    delayed_.clear();
+    destroy_all_objects();
+    systems_.clear();
+}
+
+void world::destroy_all_objects() {
+    for (auto& o : objects_) mark_destroy(*o);
+    end_of_frame();
+}
+
+void world::set_store(key_value_store* store) { store_ = store ? store : own_store_.get(); }
+
+void world::report_programming_error(const std::string& message) {
+    log_.write("error: " + message);
+    throw std::logic_error(message);
+}
+
+// --- objects -------------------------------------------------------------------------
+
+scene_object& world::create_object(std::string name, scene_object* parent) {
+    objects_.push_back(std::make_unique<scene_object>(*this, std::move(name)));
+    scene_object& o = *objects_.back();
+    o.serial_ = next_serial_++;
+    if (parent) {
+        o.transform_.set_parent(parent, false);
+    }
+    return o;
+}
+
+scene_object& world::instantiate(const object_template& tpl, scene_object* parent) {
+    scene_object& root = create_object(tpl.name, parent);
+    root.transform_.local_position = tpl.position;
+    root.transform_.local_rotation = tpl.rotation;
+    root.transform_.local_scale = tpl.scale;
+    ++build_depth_;
+    if (tpl.build) tpl.build(root);
+    --build_depth_;
+    if (build_depth_ == 0) run_creates();
+    return root;
+}
+
+scene_object& world::instantiate(const object_template& tpl, const vec3& position, const quat& rotation,
+                                 scene_object* parent) {
+    scene_object& root = create_object(tpl.name, parent);
+    root.transform_.local_scale = tpl.scale;
+    root.transform_.set_position(position);
+    root.transform_.set_rotation(rotation);
+    ++build_depth_;
+    if (tpl.build) tpl.build(root);
+    --build_depth_;
+    if (build_depth_ == 0) run_creates();
+    return root;
+}
+
+void world::component_attached(component& c) {
+    components_.push_back(&c);
+    if (c.object_->active_in_hierarchy_) {
+        c.queued_create_ = c.queued_start_ = true;
+        pending_create_.emplace_back(&c);
+        pending_start_.emplace_back(&c);
+    }
+}
+
+void world::object_activity_changed(scene_object& o) {
+    if (!o.active_in_hierarchy_) return;
+    for (auto& c : o.components_) {
+        if (!c->created_ && !c->queued_create_) {
+            c->queued_create_ = true;
+            pending_create_.emplace_back(c.get());
+        }
+        if (!c->started_ && !c->queued_start_) {
+            c->queued_start_ = true;
+            pending_start_.emplace_back(c.get());
+        }
+    }
+    // Activated at run time: its components are created at once, as when copied in.
+    if (build_depth_ == 0) run_creates();
+}
+
+void world::destroy(scene_object& object, float delay) {
+    if (delay > 0.0f) {
+        delayed_.push_back({game_time_ + double(delay), next_seq_++, nullptr, nullptr, {}, object_ref(&object)});
+        std::push_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heap_later(a, b); });
+        return;
+    }
+    mark_destroy(object);
+}
+
+void world::mark_destroy(scene_object& o) {
+    if (o.destroy_pending_) return;
+    o.destroy_pending_ = true;
+    destroy_queue_.push_back(&o);
+    for (auto* child : o.transform_.children_) mark_destroy(*child);
+}
+
+void world::destroy(component& c) {
+    if (c.destroy_pending_) return;
+    c.destroy_pending_ = true;
+    component_destroy_queue_.push_back(&c);
+}
+
+scene_object* world::find(std::string_view name) const {
+    for (const auto& o : objects_)
+        if (!o->destroy_pending_ && o->active_in_hierarchy_ && o->name == name) return o.get();
+    return nullptr;
+}
+
+scene_object* world::find_with_tag(std::string_view tag) const {
+    for (const auto& o : objects_)
+        if (!o->destroy_pending_ && o->active_in_hierarchy_ && o->tag == tag) return o.get();
+    return nullptr;
+}
+
+std::vector<scene_object*> world::find_all_with_tag(std::string_view tag) const {
+    std::vector<scene_object*> out;
+    for (const auto& o : objects_)
+        if (!o->destroy_pending_ && o->active_in_hierarchy_ && o->tag == tag) out.push_back(o.get());
+    return out;
+}
+
+component* world::find_component_by_type_name(std::string_view type_name) const {
+    for (component* c : components_)
+        if (!c->destroy_pending_ && c->active_and_enabled() && c->type_name() == type_name) return c;
+    return nullptr;
+}
+
+camera* world::main_camera() const {
+    camera* first = nullptr;
+    for (component* c : components_) {
+        if (c->destroy_pending_ || !c->active_and_enabled()) continue;
+        if (auto* cam = dynamic_cast<camera*>(c)) {
+            if (cam->object().tag == "MainCamera") return cam;
+            if (!first) first = cam;
+        }
+    }
+    return first;
+}
+
+// --- frame loop ----------------------------------------------------------------------
+
+void world::run_creates() {
+    while (!pending_create_.empty()) {
+        auto batch = std::move(pending_create_);
+        pending_create_.clear();
+        for (auto& r : batch) {
+            component* c = r.get();
+            if (!c) continue;
+            c->queued_create_ = false;
+            if (c->created_ || c->destroy_pending_ || !c->object_->active_in_hierarchy_) continue;
+            c->created_ = true;
+            c->on_create();
+        }
+    }
+}
+
+void world::run_starts() {
+    run_creates();
+    std::vector<ref<component>> waiting;  // disabled: they start once enabled
+    for (int guard = 0; !pending_start_.empty() && guard < 64; ++guard) {
+        auto batch = std::move(pending_start_);
+        pending_start_.clear();
+        for (auto& r : batch) {
+            component* c = r.get();
+            if (!c || c->started_ || c->destroy_pending_) continue;
+            if (!c->object_->active_in_hierarchy_) {
+                c->queued_start_ = false;  // queued again when the object is activated
+                continue;
+            }
+            if (!c->enabled || !c->created_) {
+                waiting.push_back(r);
+                continue;
+            }
+            c->queued_start_ = false;
+            c->started_ = true;
+            c->on_start();
+        }
+        run_creates();
+    }
+    for (auto& r : waiting) pending_start_.push_back(std::move(r));
+}
+
+void world::flush_pending() {
+    run_creates();
+    run_starts();
+}
+
+void world::run_physics_step() {
+    in_physics_step_ = true;
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        component* c = components_[i];
+        if (c->started_ && !c->destroy_pending_ && c->active_and_enabled()) c->on_physics_step();
+    }
+    for (auto& s : systems_) s->on_physics_step(*this, fixed_delta_);
+    ++physics_steps_;
+    in_physics_step_ = false;
+}
+
+void world::run_every_frame() {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        component* c = components_[i];
+        if (c->started_ && !c->destroy_pending_ && c->active_and_enabled()) c->on_frame();
+    }
+}
+
+void world::advance(float unscaled_delta) {
+    ++frame_;
+    unscaled_delta_ = std::clamp(unscaled_delta, 0.0f, config_.max_frame_time);
+    delta_ = unscaled_delta_ * time_scale_;
+    unscaled_time_ += unscaled_delta_;
+    game_time_ += delta_;
+
+    input_->begin_frame(unscaled_delta_);
+    for (auto& s : systems_) s->on_input(*this);
+    run_starts();
+
+    accumulator_ += delta_;
+    int steps = 0;
+    while (accumulator_ >= fixed_delta_ && steps < config_.max_physics_steps) {
+        run_physics_step();
+        run_starts();
+        accumulator_ -= fixed_delta_;
+        ++steps;
+    }
+    if (accumulator_ >= fixed_delta_) accumulator_ = 0;  // drop the backlog of a long hitch
+
+    run_every_frame();
+    for (auto& s : systems_) s->on_late_frame(*this);
+    run_delayed_calls();
+    resume_routines();
+    audio_->backend().update(unscaled_delta_);
+    end_of_frame();
+}
+
+// --- delayed calls -------------------------------------------------------------------
+
+void world::schedule(component& c, std::string_view name, float seconds) {
+    const auto* fn = c.find_operation(name);
+    if (!fn) {
+        report_programming_error("schedule: " + std::string(c.type_name()) + " has no operation \"" +
+                                 std::string(name) + "\"");
+        return;
+    }
+    delayed_.push_back({game_time_ + double(std::max(seconds, 0.0f)), next_seq_++, ref<component>(&c), fn,
+                        std::string(name), {}});
+    std::push_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heap_later(a, b); });
+}
+
+void world::cancel_scheduled(const component& c, std::optional<std::string_view> name) {
+    const auto before = delayed_.size();
+    std::erase_if(delayed_, [&](const delayed_call& d) {
+        return d.fn && d.target.get() == &c && (!name || d.name == *name);
+    });
+    if (delayed_.size() != before)
+        std::make_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heap_later(a, b); });
+}
+
+bool world::is_scheduled(const component& c, std::string_view name) const {
+    return std::any_of(delayed_.begin(), delayed_.end(),
+                       [&](const delayed_call& d) { return d.fn && d.target.get() == &c && d.name == name; });
+}
+
+void world::run_delayed_calls() {
+    // Calls scheduled while this runs wait for a later frame, even with a zero delay.
+    const std::uint64_t limit = next_seq_;
+    const auto later = [](auto& a, auto& b) { return heap_later(a, b); };
+    std::vector<delayed_call> held_back;
+    while (!delayed_.empty() && delayed_.front().due <= game_time_) {
+        std::pop_heap(delayed_.begin(), delayed_.end(), later);
+        delayed_call call = std::move(delayed_.back());
+        delayed_.pop_back();
+        if (call.seq >= limit) {
+            held_back.push_back(std::move(call));
+            continue;
+        }
+        if (!call.fn) {
+            if (scene_object* o = call.object.get()) mark_destroy(*o);
+            continue;
+        }
+        // The call runs while its component exists, active or not, like a timer it set.
+        component* target = call.target.get();
+        if (target && !target->destroy_pending_) (*call.fn)(*target);
+    }
+    for (auto& call : held_back) {
+        delayed_.push_back(std::move(call));
+        std::push_heap(delayed_.begin(), delayed_.end(), later);
+    }
+}
+
+// --- routines ------------------------------------------------------------------------
+
+void world::start_routine(component& c, routine r) {
+    auto handle = r.release();
+    if (!handle) return;
+    handle.promise().owner_world = this;
+    routines_.push_back({ref<component>(&c), handle});
+    resume_at(routines_.size() - 1);
+}
+
+void world::stop_routines(const component& c) {
+    for (auto& r : routines_) {
+        if (!r.handle || r.owner.get() != &c) continue;
+        if (r.handle == current_routine_) {
+            r.stop = true;
+        } else {
+            r.handle.destroy();
+            r.handle = {};
+        }
+    }
+}
+
+void world::resume_at(std::size_t index) {
+    auto handle = routines_[index].handle;
+    const auto outer = current_routine_;
+    current_routine_ = handle;
+    handle.resume();
+    current_routine_ = outer;
+    auto& r = routines_[index];  // the vector may have grown meanwhile
+    const bool failed = static_cast<bool>(handle.promise().error);
+    if (handle.done() || r.stop || failed) {
+        auto error = handle.promise().error;
+        handle.destroy();
+        r.handle = {};
+        if (error) std::rethrow_exception(error);
+    }
+}
+
+void world::resume_routines() {
+    const std::size_t n = routines_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& r = routines_[i];
+        if (!r.handle) continue;
+        component* owner = r.owner.get();
+        // A routine ends with its component, and when its object is switched off.
+        if (!owner || owner->destroy_pending_ || !owner->object_->active_in_hierarchy_) {
+            r.handle.destroy();
+            r.handle = {};
+            continue;
+        }
+        const auto& p = r.handle.promise();
+        if (p.suspended_frame >= frame_) continue;
+        if (p.kind == routine::promise_type::wait_kind::seconds && p.resume_at > game_time_) continue;
+        resume_at(i);
+    }
+    std::erase_if(routines_, [](const running_routine& r) { return !r.handle; });
+}
+
+// --- end of frame --------------------------------------------------------------------
+
+void world::end_of_frame() {
+    // Lone components first, then whole objects (with their children).
+    while (!component_destroy_queue_.empty() || !destroy_queue_.empty()) {
+        auto lone = std::move(component_destroy_queue_);
+        component_destroy_queue_.clear();
+        for (component* c : lone) {
+            if (c->object_->destroy_pending_) continue;  // goes with its object below
+            if (c->created_) c->on_destroy();
+            c->invalidate_references();
+            auto& list = c->object_->components_;
+            std::erase(components_, c);
+            std::erase_if(list, [c](const std::unique_ptr<component>& p) { return p.get() == c; });
+        }
+        auto doomed = std::move(destroy_queue_);
+        destroy_queue_.clear();
+        if (doomed.empty()) continue;
+        for (scene_object* o : doomed) {
+            for (auto& s : systems_) s->on_object_destroyed(*this, *o);
+            for (auto& c : o->components_) {
+                c->destroy_pending_ = true;
+                if (c->created_) c->on_destroy();
+            }
+        }
+        for (scene_object* o : doomed) {
+            for (auto& c : o->components_) c->invalidate_references();
+            o->invalidate_references();
+            if (scene_object* p = o->transform_.parent_; p && !p->destroy_pending_)
+                std::erase(p->transform_.children_, o);
+        }
+        std::erase_if(components_, [](component* c) { return c->object_->destroy_pending_; });
+        std::erase_if(objects_, [](const std::unique_ptr<scene_object>& o) { return o->destroy_pending_; });
+    }
+    store_->commit();
+    if (scene_request_) {
+        std::string name = std::move(*scene_request_);
+        scene_request_.reset();
+        if (const scene_builder* builder = scene_registry::find(name)) {
+            clear_scene();
+            build_scene(name, *builder);
+        }
+    }
+}
+
+// --- scenes --------------------------------------------------------------------------
+
+bool world::load_scene(std::string_view name) {
+    if (!scene_registry::find(name)) {
+        log_.write("load_scene: no scene named \"" + std::string(name) + "\"");
+        return false;
+    }
+    scene_request_ = std::string(name);
+    return true;
+}
+
+void world::load_scene_now(std::string_view name) {
+    const scene_builder* builder = scene_registry::find(name);
+    if (!builder) throw std::invalid_argument("no scene named \"" + std::string(name) + "\"");
+    clear_scene();
+    build_scene(name, *builder);
+}
+
+void world::clear_scene() {
+    for (auto& s : systems_) s->on_scene_unload(*this);
+    for (auto& o : objects_)
+        if (!o->transform_.parent_ && !o->survives_loads_) mark_destroy(*o);
+    const auto saved_request = std::move(scene_request_);
+    scene_request_.reset();
+    end_of_frame();
+    scene_request_ = saved_request;
+    sky_.clear();
+}
+
+void world::build_scene(std::string_view name, const scene_builder& builder) {
+    scene_name_ = std::string(name);
+    scene_loads_.push_back({scene_name_, game_time_});
+    ++build_depth_;
+    builder(*this);
+    --build_depth_;
+    run_creates();
+}
+
+}  // namespace engine

@@ -1,0 +1,287 @@
+// The world: the loaded scene and everything the game's components run on — object
+// creation and search, the frame loop with its fixed physics step, time and time scale,
+// delayed calls and routines, scene loading, and the services (randomness, log, input,
+// audio, settings store, camera, sky). One world per running game.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+#include "engine/core/template.h"
+
+namespace engine {
+
+class input_state;
+class audio_system;
+class key_value_store;
+class camera;
+
+// Something the world drives besides components: physics, the widget system, renderers.
+class world_system {
+public:
+    virtual ~world_system() = default;
+    // Input phase, after the input state of the frame is set (widgets route pointers here).
+    virtual void on_input(world&) {}
+    // Inside each physics step, after the components' every-physics-step calls.
+    virtual void on_physics_step(world&, float /*fixed_delta*/) {}
+    // After the every-frame calls (2D overlaps that follow the camera are checked here).
+    virtual void on_late_frame(world&) {}
+    // An object is about to be destroyed (its components still exist).
+    virtual void on_object_destroyed(world&, scene_object&) {}
+    // The scene is about to be replaced.
+    virtual void on_scene_unload(world&) {}
+};
+
+// The sky material of the scene: named float and colour properties ("_Exposure", "_Tint").
+class sky_material {
+public:
+    float get_float(std::string_view name) const;
+    void set_float(std::string_view name, float value) { floats_[std::string(name)] = value; }
+    color get_color(std::string_view name) const;
+    void set_color(std::string_view name, color value) { colors_[std::string(name)] = value; }
+    bool has(std::string_view name) const;
+    void clear() { floats_.clear(), colors_.clear(); }
+
+private:
+    std::map<std::string, float, std::less<>> floats_;
+    std::map<std::string, color, std::less<>> colors_;
+};
+
+struct world_config {
+    std::uint64_t seed = 1;
+    float fixed_delta = 0.02f;
+    // A frame longer than this counts as this long, so a hitch cannot stall the game.
+    float max_frame_time = 0.25f;
+    // At most this many physics steps catch up in one frame; the rest of the backlog is dropped.
+    int max_physics_steps = 10;
+    vec2 screen_size{1280.0f, 720.0f};
+};
+
+using scene_builder = std::function<void(world&)>;
+
+// Scene builders by name, shared by every world of the process.
+class scene_registry {
+public:
+    static void add(std::string name, scene_builder builder);
+    static const scene_builder* find(std::string_view name);
+    static std::vector<std::string> names();
+};
+
+class world {
+public:
+    explicit world(world_config config = {});
+    ~world();
+    world(const world&) = delete;
+    world& operator=(const world&) = delete;
+
+    // --- Objects -------------------------------------------------------------------
+    scene_object& create_object(std::string name, scene_object* parent = nullptr);
+    // A copy of the template at its own stored pose, or at the given world pose.
+    scene_object& instantiate(const object_template& tpl, scene_object* parent = nullptr);
+    scene_object& instantiate(const object_template& tpl, const vec3& position, const quat& rotation,
+                              scene_object* parent = nullptr);
+    // Deferred to the end of the frame; with a delay, after that many seconds of scaled time.
+    void destroy(scene_object& object, float delay = 0.0f);
+    void destroy(component& c);
+
+    // First active object of that name / tag, in creation order.
+    scene_object* find(std::string_view name) const;
+    scene_object* find_with_tag(std::string_view tag) const;
+    std::vector<scene_object*> find_all_with_tag(std::string_view tag) const;
+    // First component of that type on an active object (and enabled), or all of them.
+    template <class T>
+    T* find_component() const;
+    template <class T>
+    std::vector<T*> find_components() const;
+    // The same by class name ("ship_controller"), for input scripts.
+    component* find_component_by_type_name(std::string_view type_name) const;
+    // Every object, in creation order (includes inactive ones).
+    const std::vector<std::unique_ptr<scene_object>>& objects() const { return objects_; }
+
+    // --- Frame loop ----------------------------------------------------------------
+    // Advances one frame of `unscaled_delta` seconds (input → physics steps → every-frame
+    // calls → delayed calls and routines → end of frame).
+    void advance(float unscaled_delta);
+    // Runs pending creation and start calls now (tests use it after building a scene).
+    void flush_pending();
+
+    // --- Time ----------------------------------------------------------------------
+    double game_time() const { return game_time_; }
+    double unscaled_time() const { return unscaled_time_; }
+    // Scaled frame delta; inside a physics step, the fixed step length.
+    float delta_time() const { return in_physics_step_ ? fixed_delta_ : delta_; }
+    float unscaled_delta_time() const { return unscaled_delta_; }
+    float fixed_delta_time() const { return fixed_delta_; }
+    float time_scale() const { return time_scale_; }
+    void set_time_scale(float scale) { time_scale_ = scale < 0 ? 0 : scale; }
+    int target_frame_rate() const { return target_frame_rate_; }
+    void set_target_frame_rate(int fps) { target_frame_rate_ = fps; }
+    std::uint64_t frame_count() const { return frame_; }
+    std::uint64_t physics_step_count() const { return physics_steps_; }
+    bool in_physics_step() const { return in_physics_step_; }
+
+    // --- Delayed calls and routines ------------------------------------------------
+    void schedule(component& c, std::string_view name, float seconds);
+    void cancel_scheduled(const component& c, std::optional<std::string_view> name);
+    bool is_scheduled(const component& c, std::string_view name) const;
+    void start_routine(component& c, routine r);
+    void stop_routines(const component& c);
+    std::size_t pending_delayed_calls() const { return delayed_.size(); }
+    std::size_t running_routines() const { return routines_.size(); }
+
+    // --- Scenes --------------------------------------------------------------------
+    // Replaces the scene at the end of this frame; false (and a log line) for unknown names.
+    bool load_scene(std::string_view name);
+    // Replaces the scene now (start-up and tests). Throws std::invalid_argument for unknown names.
+    void load_scene_now(std::string_view name);
+    const std::string& scene_name() const { return scene_name_; }
+    struct scene_load {
+        std::string name;
+        double time;
+    };
+    const std::vector<scene_load>& scene_loads() const { return scene_loads_; }
+
+    // --- Services ------------------------------------------------------------------
+    random_generator& random() { return random_; }
+    debug_log& log() { return log_; }
+    input_state& input() { return *input_; }
+    audio_system& audio() { return *audio_; }
+    key_value_store& store() { return *store_; }
+    // The world does not own a store set here; it must outlive the world.
+    void set_store(key_value_store* store);
+    sky_material& sky() { return sky_; }
+    // The active camera tagged "MainCamera", else the first active camera; nullptr if none.
+    camera* main_camera() const;
+    vec2 screen_size() const { return screen_size_; }
+    void set_screen_size(vec2 size) { screen_size_ = size; }
+
+    void quit() { quit_requested_ = true; }
+    bool quit_requested() const { return quit_requested_; }
+
+    template <class T, class... Args>
+    T& add_system(Args&&... args);
+    template <class T>
+    T* system() const;
+
+    // --- Internal, used by scene_object and component ------------------------------
+    void component_attached(component& c);
+    void object_activity_changed(scene_object& o);
+    void report_programming_error(const std::string& message);
+
+private:
+    struct delayed_call {
+        double due;
+        std::uint64_t seq;
+        ref<component> target;
+        const std::function<void(component&)>* fn;  // nullptr: destroy the target object
+        std::string name;
+        object_ref object;  // for delayed destruction
+    };
+    struct running_routine {
+        ref<component> owner;
+        routine::handle_type handle;
+        bool stop = false;  // stopped while it was running; destroyed once it suspends
+    };
+
+    void run_creates();
+    void run_starts();
+    void run_delayed_calls();
+    void resume_routines();
+    void end_of_frame();
+    void destroy_now(scene_object& o);
+    void mark_destroy(scene_object& o);
+    void clear_scene();
+    void build_scene(std::string_view name, const scene_builder& builder);
+    void resume_at(std::size_t index);
+    void destroy_all_objects();
+    void run_every_frame();
+    void run_physics_step();
+
+    world_config config_;
+    std::vector<std::unique_ptr<scene_object>> objects_;
+    std::vector<component*> components_;
+    std::vector<ref<component>> pending_create_;
+    std::vector<ref<component>> pending_start_;
+    std::vector<scene_object*> destroy_queue_;
+    std::vector<component*> component_destroy_queue_;
+    std::vector<delayed_call> delayed_;  // min-heap on (due, seq)
+    std::vector<running_routine> routines_;
+    std::vector<std::unique_ptr<world_system>> systems_;
+    int build_depth_ = 0;
+    routine::handle_type current_routine_{};
+    bool components_removed_ = false;
+    std::uint64_t next_seq_ = 0;
+    std::uint64_t next_serial_ = 0;
+
+    double game_time_ = 0;
+    double unscaled_time_ = 0;
+    float delta_ = 0;
+    float unscaled_delta_ = 0;
+    float fixed_delta_;
+    float accumulator_ = 0;
+    float time_scale_ = 1;
+    int target_frame_rate_ = 60;
+    std::uint64_t frame_ = 0;
+    std::uint64_t physics_steps_ = 0;
+    bool in_physics_step_ = false;
+    bool quit_requested_ = false;
+
+    std::string scene_name_;
+    std::optional<std::string> scene_request_;
+    std::vector<scene_load> scene_loads_;
+
+    random_generator random_;
+    debug_log log_;
+    std::unique_ptr<input_state> input_;
+    std::unique_ptr<audio_system> audio_;
+    std::unique_ptr<key_value_store> own_store_;
+    key_value_store* store_ = nullptr;
+    sky_material sky_;
+    vec2 screen_size_;
+};
+
+// ---------------------------------------------------------------------------------------
+
+template <class T>
+T* world::find_component() const {
+    for (component* c : components_)
+        if (!c->destroy_pending_ && c->active_and_enabled())
+            if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> world::find_components() const {
+    std::vector<T*> out;
+    for (component* c : components_)
+        if (!c->destroy_pending_ && c->active_and_enabled())
+            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+}
+
+template <class T, class... Args>
+T& world::add_system(Args&&... args) {
+    auto s = std::make_unique<T>(std::forward<Args>(args)...);
+    T& result = *s;
+    systems_.push_back(std::move(s));
+    return result;
+}
+
+template <class T>
+T* world::system() const {
+    for (const auto& s : systems_)
+        if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+}
+
+}  // namespace engine

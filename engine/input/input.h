@@ -1,0 +1,74 @@
+// The input state of one frame: keys by name, the smoothed "Horizontal" and "Vertical"
+// axes, pointers (mouse and fingers) and the primary mouse button. The platform layer or
+// an input script feeds it; components and widgets read it.
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+struct pointer {
+    int id = 0;  // 0 is the mouse; fingers have their own ids
+    vec2 position{0.0f};  // pixels, origin at the bottom left
+    bool down = false;
+    bool pressed = false;   // went down this frame
+    bool released = false;  // went up this frame
+};
+
+class input_state {
+public:
+    // --- Fed by the platform or a script, before the frame runs -------------------
+    void set_key(std::string_view name, bool down);
+    // Pointer id goes down / moves / goes up at a screen position.
+    void pointer_down(int id, vec2 position);
+    void pointer_move(int id, vec2 position);
+    void pointer_up(int id);
+    // An analog stick or other raw axis that overrides the keys while non-zero.
+    void set_raw_axis(std::string_view name, float value);
+
+    // Called by the world at the start of each frame: advances the axes, and turns the
+    // events since the last frame into "pressed" and "released" flags.
+    void begin_frame(float unscaled_delta);
+
+    // --- Read by the game ---------------------------------------------------------
+    bool key(std::string_view name) const;        // held
+    bool key_down(std::string_view name) const;   // went down this frame
+    bool key_up(std::string_view name) const;     // went up this frame
+    // "Horizontal" (left/right arrows, a/d) and "Vertical" (up/down arrows, w/s),
+    // smoothed: they rise and fall at a fixed rate and snap to 0 when reversed.
+    float axis(std::string_view name) const;
+    // The unsmoothed value, -1, 0 or 1 (or the raw stick value).
+    float axis_raw(std::string_view name) const;
+    int touch_count() const;
+    bool mouse_button(int button = 0) const;
+    const std::vector<pointer>& pointers() const { return pointers_; }
+    const pointer* find_pointer(int id) const;
+
+    // Rate at which the smoothed axes move towards their target, per second.
+    float axis_sensitivity = 3.0f;
+    float axis_gravity = 3.0f;
+
+private:
+    struct axis_state {
+        float value = 0;
+        float raw_override = 0;
+    };
+    float key_target(std::string_view axis_name) const;
+
+    std::set<std::string, std::less<>> held_;
+    std::set<std::string, std::less<>> pressed_;
+    std::set<std::string, std::less<>> released_;
+    std::set<std::string, std::less<>> went_down_;
+    std::set<std::string, std::less<>> went_up_;
+    std::map<std::string, axis_state, std::less<>> axes_;
+    std::vector<pointer> pointers_;
+    std::vector<int> lifted_;
+    std::vector<int> pressed_ids_;
+};
+
+}  // namespace engine
