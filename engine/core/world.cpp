@@ -32,6 +32,10 @@ std::map<std::string, scene_builder, std::less<>>& scenes() {
 }
 
 bool heap_later(const auto& a, const auto& b) { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
+
+// Frame lengths are floats added up in double: a wait of 0.1 s at 0.02 s frames falls due
+// in the fifth frame, not one frame late because of rounding.
+constexpr double due_tolerance = 1e-6;
 }  // namespace
 
 void scene_registry::add(std::string name, scene_builder builder) { scenes()[std::move(name)] = std::move(builder); }
@@ -269,7 +273,8 @@ void world::run_physics_step() {
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         component* c = components_[i];
-        if (c->started_ && !c->destroy_pending_ && c->active_and_enabled()) c->on_physics_step();
+        if (c->started_ && !c->destroy_pending_ && !c->object_->destroy_pending_ && c->active_and_enabled())
+            c->on_physics_step();
     }
     for (auto& s : systems_) s->on_physics_step(*this, fixed_delta_);
     ++physics_steps_;
@@ -280,7 +285,8 @@ void world::run_every_frame() {
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         component* c = components_[i];
-        if (c->started_ && !c->destroy_pending_ && c->active_and_enabled()) c->on_frame();
+        if (c->started_ && !c->destroy_pending_ && !c->object_->destroy_pending_ && c->active_and_enabled())
+            c->on_frame();
     }
 }
 
@@ -346,7 +352,7 @@ void world::run_delayed_calls() {
     const std::uint64_t limit = next_seq_;
     const auto later = [](auto& a, auto& b) { return heap_later(a, b); };
     std::vector<delayed_call> held_back;
-    while (!delayed_.empty() && delayed_.front().due <= game_time_) {
+    while (!delayed_.empty() && delayed_.front().due <= game_time_ + due_tolerance) {
         std::pop_heap(delayed_.begin(), delayed_.end(), later);
         delayed_call call = std::move(delayed_.back());
         delayed_.pop_back();
@@ -420,7 +426,7 @@ void world::resume_routines() {
         }
         const auto& p = r.handle.promise();
         if (p.suspended_frame >= frame_) continue;
-        if (p.kind == routine::promise_type::wait_kind::seconds && p.resume_at > game_time_) continue;
+        if (p.kind == routine::promise_type::wait_kind::seconds && p.resume_at > game_time_ + due_tolerance) continue;
         resume_at(i);
     }
     std::erase_if(routines_, [](const running_routine& r) { return !r.handle; });

@@ -1,0 +1,38 @@
+// What the runner needs from the outside world: a window with rendering and sound, or
+// nothing at all (headless). Scripted widget presses go through here too, since they
+// need the widgets' screen positions.
+#pragma once
+#include <memory>
+#include <string>
+
+namespace engine {
+class world;
+}
+
+namespace starward {
+
+struct run_options;
+
+class frontend {
+public:
+    virtual ~frontend() = default;
+    // Opens the window / devices and installs the world's backends; false with a reason.
+    virtual bool open(engine::world& w, std::string& problem) = 0;
+    // Feeds this frame's platform events into the world's input state.
+    virtual void poll(engine::world& w) = 0;
+    // Blocks until the next frame is due; returns the frame's length in seconds.
+    virtual float wait_for_frame() = 0;
+    virtual void present(engine::world& w) = 0;
+    virtual bool close_requested() const = 0;
+    virtual bool screenshot(engine::world& w, const std::string& path, std::string& problem) = 0;
+    virtual void close(engine::world& w) = 0;
+
+    // Scripted input on widgets found by object name.
+    void press_widget(engine::world& w, const std::string& name, const std::string& action);
+    void scroll_widget(engine::world& w, const std::string& name, float value);
+    void set_joystick(engine::world& w, float h, float v);
+};
+
+std::unique_ptr<frontend> make_frontend(const run_options& options);
+
+}  // namespace starward

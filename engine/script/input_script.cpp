@@ -1,0 +1,164 @@
+#include "engine/script/input_script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+
+namespace {
+
+std::vector<std::string_view> split_words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+template <class T>
+bool parse_number(std::string_view word, T& out) {
+    const char* end = word.data() + word.size();
+    const auto result = std::from_chars(word.data(), end, out);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+float parse_float(std::string_view word, int line, const char* what) {
+    float v = 0;
+    if (!parse_number(word, v) || !std::isfinite(v))
+        throw script_error(line, std::string("expected a number for ") + what + ", got \"" + std::string(word) + "\"");
+    return v;
+}
+
+void expect_count(const std::vector<std::string_view>& words, std::size_t n, int line, const char* usage) {
+    if (words.size() != n) throw script_error(line, std::string("expected \"") + usage + "\"");
+}
+
+}  // namespace
+
+input_script parse_input_script(std::string_view text) {
+    input_script script;
+    int line_no = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++line_no;
+        if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        const auto words = split_words(line);
+        if (words.empty()) {
+            if (end == text.size()) break;
+            continue;
+        }
+        if (words[0] == "frame") {
+            expect_count(words, 2, line_no, "frame SECONDS");
+            const float dt = parse_float(words[1], line_no, "the frame length");
+            if (dt < 0) throw script_error(line_no, "a frame length cannot be negative");
+            script.frame_lengths.push_back(dt);
+            continue;
+        }
+        script_action a;
+        a.line = line_no;
+        double t = 0;
+        if (!parse_number(words[0], t) || !std::isfinite(t) || t < 0)
+            throw script_error(line_no, "expected a time in seconds, got \"" + std::string(words[0]) + "\"");
+        a.time = t;
+        if (words.size() < 2) throw script_error(line_no, "missing action after the time");
+        const std::string_view verb = words[1];
+        if (verb == "key") {
+            expect_count(words, 4, line_no, "T key NAME down|up");
+            if (words[3] != "down" && words[3] != "up") throw script_error(line_no, "key state must be down or up");
+            a.what = script_action::kind::key;
+            a.target = words[2];
+            a.argument = words[3];
+        } else if (verb == "button") {
+            expect_count(words, 4, line_no, "T button OBJECT_NAME down|up|click");
+            if (words[3] != "down" && words[3] != "up" && words[3] != "click")
+                throw script_error(line_no, "button action must be down, up or click");
+            a.what = script_action::kind::button;
+            a.target = words[2];
+            a.argument = words[3];
+        } else if (verb == "joystick") {
+            expect_count(words, 4, line_no, "T joystick H V");
+            a.what = script_action::kind::joystick;
+            a.x = parse_float(words[2], line_no, "H");
+            a.y = parse_float(words[3], line_no, "V");
+            if (std::abs(a.x) > 1 || std::abs(a.y) > 1) throw script_error(line_no, "joystick values lie in [-1, 1]");
+        } else if (verb == "scroll") {
+            expect_count(words, 4, line_no, "T scroll OBJECT_NAME VALUE");
+            a.what = script_action::kind::scroll;
+            a.target = words[2];
+            a.x = parse_float(words[3], line_no, "VALUE");
+            if (a.x < 0 || a.x > 1) throw script_error(line_no, "scroll values lie in [0, 1]");
+        } else if (verb == "call") {
+            expect_count(words, 4, line_no, "T call COMPONENT_TYPE OPERATION");
+            a.what = script_action::kind::call;
+            a.target = words[2];
+            a.argument = words[3];
+        } else if (verb == "load") {
+            expect_count(words, 3, line_no, "T load SCENE");
+            a.what = script_action::kind::load;
+            a.target = words[2];
+        } else if (verb == "bot") {
+            expect_count(words, 3, line_no, "T bot on|off");
+            if (words[2] != "on" && words[2] != "off") throw script_error(line_no, "bot must be on or off");
+            a.what = script_action::kind::bot;
+            a.argument = words[2];
+        } else if (verb == "quit") {
+            expect_count(words, 2, line_no, "T quit");
+            a.what = script_action::kind::quit;
+        } else {
+            throw script_error(line_no, "unknown action \"" + std::string(verb) + "\"");
+        }
+        script.actions.push_back(std::move(a));
+        if (end == text.size()) break;
+    }
+    std::stable_sort(script.actions.begin(), script.actions.end(),
+                     [](const script_action& a, const script_action& b) { return a.time < b.time; });
+    return script;
+}
+
+input_script load_input_script(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read script file " + path);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    try {
+        return parse_input_script(buffer.str());
+    } catch (const script_error& e) {
+        throw script_error(e.line(), std::string(path) + ": " + e.what());
+    }
+}
+
+std::string format_action(const script_action& a) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.6f", a.time);
+    std::string out = time;
+    char num[64];
+    switch (a.what) {
+        case script_action::kind::key: return out + " key " + a.target + " " + a.argument;
+        case script_action::kind::button: return out + " button " + a.target + " " + a.argument;
+        case script_action::kind::joystick:
+            std::snprintf(num, sizeof num, " joystick %.9g %.9g", a.x, a.y);
+            return out + num;
+        case script_action::kind::scroll:
+            std::snprintf(num, sizeof num, " %.9g", a.x);
+            return out + " scroll " + a.target + num;
+        case script_action::kind::call: return out + " call " + a.target + " " + a.argument;
+        case script_action::kind::load: return out + " load " + a.target;
+        case script_action::kind::bot: return out + " bot " + a.argument;
+        case script_action::kind::quit: return out + " quit";
+    }
+    return out;
+}
+
+}  // namespace engine

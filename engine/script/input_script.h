@@ -1,0 +1,50 @@
+// Timed input scripts: one action per line, "#" starts a comment, T is unscaled seconds
+// since the start of the run.
+//
+//   T key NAME down|up          T button OBJECT down|up|click    T joystick H V
+//   T scroll OBJECT VALUE       T call COMPONENT_TYPE OPERATION  T load SCENE
+//   T bot on|off                T quit
+//
+// Recordings add one more line kind, "frame DT", the length of each frame in order, so
+// that a run can be replayed frame for frame.
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct script_action {
+    enum class kind { key, button, joystick, scroll, call, load, bot, quit };
+    double time = 0;
+    kind what = kind::quit;
+    std::string target;    // key name, object name, component type, scene name
+    std::string argument;  // down/up/click, operation name, on/off
+    float x = 0, y = 0;    // joystick deflection, scroll value
+    int line = 0;
+};
+
+struct input_script {
+    std::vector<script_action> actions;  // sorted by time, file order kept for equal times
+    std::vector<float> frame_lengths;    // from a recording; empty otherwise
+};
+
+class script_error : public std::runtime_error {
+public:
+    script_error(int line, const std::string& message)
+        : std::runtime_error("line " + std::to_string(line) + ": " + message), line_(line) {}
+    int line() const { return line_; }
+
+private:
+    int line_;
+};
+
+// Parses a whole script; the first malformed line throws script_error with its number.
+input_script parse_input_script(std::string_view text);
+// Reads and parses a file; a file that cannot be read throws std::runtime_error.
+input_script load_input_script(const std::string& path);
+// One action as a script line (the recorder writes these).
+std::string format_action(const script_action& a);
+
+}  // namespace engine

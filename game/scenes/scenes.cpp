@@ -1,0 +1,15 @@
+#include "game/scenes/scenes.h"
+
+#include "engine/core/world.h"
+
+namespace game {
+
+void build_test_scene(engine::world& w);
+
+void register_scenes() { engine::scene_registry::add("test_scene", build_test_scene); }
+
+void install_game(engine::world&) {}
+
+bool set_autopilot(engine::world&, bool) { return false; }
+
+}  // namespace game

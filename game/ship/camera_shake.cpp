@@ -1,0 +1,47 @@
+#include "game/ship/camera_shake.h"
+
+#include "engine/core/world.h"
+
+namespace game {
+
+bool CameraShake::shake_controll = false;
+
+void CameraShake::shake_screen_once(float duration, float magnitude) { start_routine(Shake_Once(duration, magnitude)); }
+
+void CameraShake::start_shake(float magnitude) { start_routine(shake_forever(magnitude)); }
+
+void CameraShake::stop_shake() { shake_controll = false; }
+
+void CameraShake::shake_step(float magnitude) {
+    const float a = world().random().range(-1.0f, 1.0f);
+    const float b = world().random().range(-1.0f, 1.0f);
+    transform().local_rotation = engine::euler(a * magnitude, b * magnitude, 0.0f);
+}
+
+engine::routine CameraShake::Shake_Once(float duration, float magnitude) {
+    float elapsed = 0.0f;
+    while (elapsed < duration) {
+        shake_step(magnitude);
+        elapsed += world().delta_time();
+        co_await engine::next_frame{};
+    }
+    // The rotation before the shake is not remembered: every shake ends level.
+    transform().local_rotation = engine::identity_rotation;
+}
+
+engine::routine CameraShake::shake_forever(float magnitude) {
+    shake_controll = true;
+    while (shake_controll) {
+        shake_step(magnitude);
+        co_await engine::next_frame{};
+    }
+    transform().local_rotation = engine::identity_rotation;
+}
+
+CameraShake* find_camera_shake(engine::world& w) { return w.find_component<CameraShake>(); }
+
+void shake_camera_once(engine::world& w, float duration, float magnitude) {
+    if (CameraShake* shake = find_camera_shake(w)) shake->shake_screen_once(duration, magnitude);
+}
+
+}  // namespace game

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+
+namespace {
+
+using engine::component;
+using engine::scene_object;
+using engine::world;
+
+// Records every call point it receives, tagged with its label.
+struct recorder : component {
+    std::vector<std::string>* calls = nullptr;
+    std::string label;
+    recorder(std::vector<std::string>* out, std::string l) : calls(out), label(std::move(l)) {
+        bind_call<recorder>("ping", &recorder::ping);
+    }
+    void on_create() override { calls->push_back(label + ":create"); }
+    void on_start() override { calls->push_back(label + ":start"); }
+    void on_frame() override { calls->push_back(label + ":frame"); }
+    void on_physics_step() override { calls->push_back(label + ":step"); }
+    void on_destroy() override { calls->push_back(label + ":destroy"); }
+    void ping() { calls->push_back(label + ":ping"); }
+};
+
+std::vector<std::string> without(const std::vector<std::string>& calls, const std::string& suffix) {
+    std::vector<std::string> out;
+    for (const auto& c : calls)
+        if (!c.ends_with(suffix)) out.push_back(c);
+    return out;
+}
+
+TEST(World, CallOrderWithinOneFrame) {
+    world w;
+    std::vector<std::string> calls;
+    auto& a = w.create_object("a").add_component<recorder>(&calls, "a");
+    w.create_object("b").add_component<recorder>(&calls, "b");
+    a.schedule("ping", 0.0f);
+    w.advance(0.02f);
+    // Creation of the whole scene first, then starts, then the physics step, frame calls,
+    // and the due delayed call last.
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:create", "b:create", "a:start", "b:start", "a:step", "b:step",
+                                               "a:frame", "b:frame", "a:ping"}));
+}
+
+TEST(World, PhysicsStepsFollowTheAccumulatorAndTheCatchUpCap) {
+    world w;
+    std::vector<std::string> calls;
+    w.create_object("a").add_component<recorder>(&calls, "a");
+    w.advance(0.01f);
+    EXPECT_EQ(w.physics_step_count(), 0u);
+    w.advance(0.01f);
+    EXPECT_EQ(w.physics_step_count(), 1u);
+    w.advance(0.05f);  // 0.05 -> two steps, 0.01 left over
+    EXPECT_EQ(w.physics_step_count(), 3u);
+    w.advance(5.0f);  // clamped to 0.25 s, capped at 10 steps
+    EXPECT_EQ(w.physics_step_count(), 13u);
+    w.set_time_scale(0.0f);
+    w.advance(0.1f);
+    EXPECT_EQ(w.physics_step_count(), 13u);
+}
+
+TEST(World, DestructionIsDeferredToTheEndOfTheFrame) {
+    world w;
+    std::vector<std::string> calls;
+    auto& parent = w.create_object("parent");
+    auto& child = w.create_object("child", &parent);
+    child.add_component<recorder>(&calls, "child");
+    engine::object_ref child_ref(&child);
+    w.advance(0.02f);
+    w.destroy(parent);
+    EXPECT_TRUE(child_ref);  // still there until the frame ends
+    EXPECT_EQ(w.find("parent"), nullptr);
+    w.advance(0.02f);
+    EXPECT_FALSE(child_ref);
+    EXPECT_EQ(calls.back(), "child:destroy");
+    // A destroyed object gets no frame calls in the frame it was marked either.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "child:frame"), 1);
+}
+
+TEST(World, DestroyAfterDelayCountsScaledTime) {
+    world w;
+    auto& o = w.create_object("o");
+    engine::object_ref r(&o);
+    w.destroy(o, 0.5f);
+    w.set_time_scale(0.0f);
+    for (int i = 0; i < 100; ++i) w.advance(0.02f);
+    EXPECT_TRUE(r);
+    w.set_time_scale(1.0f);
+    for (int i = 0; i < 26; ++i) w.advance(0.02f);
+    EXPECT_FALSE(r);
+}
+
+TEST(World, InactiveObjectsStartWhenFirstActivated) {
+    world w;
+    std::vector<std::string> calls;
+    auto& o = w.create_object("late");
+    o.set_active(false);
+    o.add_component<recorder>(&calls, "late");
+    w.advance(0.02f);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(w.find("late"), nullptr);
+    o.set_active(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"late:create"}));
+    w.advance(0.02f);
+    EXPECT_EQ(without(calls, ":step"), (std::vector<std::string>{"late:create", "late:start", "late:frame"}));
+    o.set_active(false);
+    o.set_active(true);
+    w.advance(0.02f);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "late:start"), 1);
+}
+
+TEST(World, DisabledComponentStartsOnceEnabled) {
+    world w;
+    std::vector<std::string> calls;
+    auto& r = w.create_object("o").add_component<recorder>(&calls, "o");
+    r.enabled = false;
+    w.advance(0.02f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"o:create"}));
+    r.enabled = true;
+    w.advance(0.02f);
+    EXPECT_EQ(without(calls, ":step"), (std::vector<std::string>{"o:create", "o:start", "o:frame"}));
+}
+
+TEST(World, DelayedCallsStandStillAtTimeScaleZeroAndDieWithTheComponent) {
+    world w;
+    std::vector<std::string> calls;
+    auto& o = w.create_object("o");
+    auto& r = o.add_component<recorder>(&calls, "o");
+    w.flush_pending();
+    calls.clear();
+    r.schedule("ping", 0.1f);
+    w.set_time_scale(0.0f);
+    for (int i = 0; i < 50; ++i) w.advance(0.02f);
+    EXPECT_TRUE(without(without(calls, ":frame"), ":step").empty());
+    w.set_time_scale(1.0f);
+    for (int i = 0; i < 6; ++i) w.advance(0.02f);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "o:ping"), 1);
+
+    r.schedule("ping", 0.1f);
+    w.destroy(o);
+    for (int i = 0; i < 10; ++i) w.advance(0.02f);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "o:ping"), 1);
+    EXPECT_EQ(w.pending_delayed_calls(), 0u);
+}
+
+TEST(World, DelayedCallsKeepRunningForADeactivatedObject) {
+    world w;
+    std::vector<std::string> calls;
+    auto& o = w.create_object("o");
+    auto& r = o.add_component<recorder>(&calls, "o");
+    w.flush_pending();
+    r.schedule("ping", 0.05f);
+    o.set_active(false);
+    for (int i = 0; i < 5; ++i) w.advance(0.02f);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "o:ping"), 1);
+}
+
+TEST(World, UnknownDelayedCallNameIsReportedAtOnce) {
+    world w;
+    std::vector<std::string> calls;
+    auto& r = w.create_object("o").add_component<recorder>(&calls, "o");
+    EXPECT_THROW(r.schedule("pnig", 1.0f), std::logic_error);
+    EXPECT_FALSE(w.log().lines().empty());
+}
+
+TEST(World, ZeroDelayCallScheduledByADelayedCallRunsNextFrame) {
+    struct chain : component {
+        int runs = 0;
+        chain() { bind_call<chain>("again", &chain::again); }
+        void again() {
+            ++runs;
+            schedule("again", 0.0f);
+        }
+    };
+    world w;
+    auto& c = w.create_object("o").add_component<chain>();
+    w.flush_pending();
+    c.schedule("again", 0.0f);
+    w.advance(0.02f);
+    EXPECT_EQ(c.runs, 1);
+    w.advance(0.02f);
+    EXPECT_EQ(c.runs, 2);
+}
+
+struct routine_owner : component {
+    std::vector<std::string> steps;
+    engine::routine run() {
+        steps.push_back("first");
+        co_await engine::wait_seconds{0.1f};
+        steps.push_back("after wait");
+        co_await engine::next_frame{};
+        steps.push_back("next frame");
+    }
+    engine::routine stop_self() {
+        steps.push_back("before stop");
+        stop_routines();
+        co_await engine::next_frame{};
+        steps.push_back("never");
+    }
+};
+
+TEST(World, RoutinesRunTheirFirstStepAtOnceAndWaitInScaledTime) {
+    world w;
+    auto& r = w.create_object("o").add_component<routine_owner>();
+    w.flush_pending();
+    r.start_routine(r.run());
+    EXPECT_EQ(r.steps, (std::vector<std::string>{"first"}));
+    w.set_time_scale(0.0f);
+    for (int i = 0; i < 20; ++i) w.advance(0.02f);
+    EXPECT_EQ(r.steps.size(), 1u);
+    w.set_time_scale(1.0f);
+    for (int i = 0; i < 5; ++i) w.advance(0.02f);
+    EXPECT_EQ(r.steps.size(), 2u);
+    w.advance(0.02f);
+    EXPECT_EQ(r.steps.size(), 3u);
+    EXPECT_EQ(w.running_routines(), 0u);
+}
+
+TEST(World, RoutinesEndWithTheirObjectOrWhenItIsSwitchedOff) {
+    world w;
+    auto& a = w.create_object("a");
+    auto& ra = a.add_component<routine_owner>();
+    auto& b = w.create_object("b");
+    auto& rb = b.add_component<routine_owner>();
+    w.flush_pending();
+    ra.start_routine(ra.run());
+    rb.start_routine(rb.run());
+    w.destroy(a);
+    b.set_active(false);
+    for (int i = 0; i < 10; ++i) w.advance(0.02f);
+    EXPECT_EQ(rb.steps, (std::vector<std::string>{"first"}));
+    EXPECT_EQ(w.running_routines(), 0u);
+    b.set_active(true);
+    for (int i = 0; i < 10; ++i) w.advance(0.02f);
+    EXPECT_EQ(rb.steps.size(), 1u);  // a stopped routine does not come back
+}
+
+TEST(World, ARoutineCanStopItself) {
+    world w;
+    auto& r = w.create_object("o").add_component<routine_owner>();
+    w.flush_pending();
+    r.start_routine(r.stop_self());
+    for (int i = 0; i < 3; ++i) w.advance(0.02f);
+    EXPECT_EQ(r.steps, (std::vector<std::string>{"before stop"}));
+    EXPECT_EQ(w.running_routines(), 0u);
+}
+
+struct target_holder : component {
+    engine::object_ref target;
+    int value = 0;
+};
+
+TEST(World, TemplateCopiesPointIntoThemselves) {
+    world w;
+    engine::object_template tpl;
+    tpl.name = "ship";
+    tpl.build = [](scene_object& root) {
+        auto& muzzle = root.world().create_object("muzzle", &root);
+        muzzle.transform().local_position = {0, 0, 2};
+        auto& h = root.add_component<target_holder>();
+        h.target = muzzle.self();
+        h.value = 7;
+    };
+    auto& a = w.instantiate(tpl, {10, 0, 0}, engine::identity_rotation);
+    auto& b = w.instantiate(tpl, {-10, 0, 0}, engine::euler(0, 90, 0));
+    auto* ha = a.get_component<target_holder>();
+    auto* hb = b.get_component<target_holder>();
+    ASSERT_TRUE(ha && hb);
+    EXPECT_EQ(&ha->target->transform().owner(), a.transform().find_child("muzzle"));
+    EXPECT_EQ(&hb->target->transform().owner(), b.transform().find_child("muzzle"));
+    EXPECT_NEAR(hb->target->transform().position().x, -8.0f, 1e-5f);  // +Z turned 90° about Y -> +X
+    EXPECT_EQ(hb->value, 7);
+}
+
+TEST(World, SceneSwitchKeepsOnlySurvivors) {
+    world w;
+    static int builds = 0;
+    engine::scene_registry::add("test_one", [](world& w) {
+        ++builds;
+        w.create_object("one");
+        auto& keeper = w.create_object("keeper");
+        keeper.dont_destroy_on_load();
+        w.create_object("keeper_child", &keeper);
+    });
+    engine::scene_registry::add("test_two", [](world& w) { w.create_object("two"); });
+    w.load_scene_now("test_one");
+    EXPECT_FALSE(w.load_scene("nope"));
+    EXPECT_TRUE(w.load_scene("test_two"));
+    EXPECT_NE(w.find("one"), nullptr);  // takes effect at the end of the frame
+    w.advance(0.02f);
+    EXPECT_EQ(w.scene_name(), "test_two");
+    EXPECT_EQ(w.find("one"), nullptr);
+    EXPECT_NE(w.find("keeper"), nullptr);
+    EXPECT_NE(w.find("keeper_child"), nullptr);
+    EXPECT_NE(w.find("two"), nullptr);
+    EXPECT_THROW(w.load_scene_now("nope"), std::invalid_argument);
+    ASSERT_EQ(w.scene_loads().size(), 2u);
+    EXPECT_EQ(w.scene_loads()[1].name, "test_two");
+}
+
+TEST(World, FindSkipsInactiveAndReturnsFirstMatch) {
+    world w;
+    auto& a = w.create_object("same");
+    a.tag = "t";
+    auto& b = w.create_object("same");
+    b.tag = "t";
+    a.set_active(false);
+    EXPECT_EQ(w.find("same"), &b);
+    EXPECT_EQ(w.find_all_with_tag("t").size(), 1u);
+    b.add_component<target_holder>();
+    w.flush_pending();
+    EXPECT_NE(w.find_component<target_holder>(), nullptr);
+    EXPECT_NE(w.find_component_by_type_name("target_holder"), nullptr);
+    b.set_active(false);
+    EXPECT_EQ(w.find_component<target_holder>(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "engine/script/input_script.h"
+
+namespace {
+
+using engine::parse_input_script;
+using engine::script_action;
+using engine::script_error;
+
+TEST(InputScript, ParsesEveryActionKindInTimeOrder) {
+    const auto script = parse_input_script(
+        "# a comment line\n"
+        "2.5 key space down   # trailing comment\n"
+        "0.5 button fire_button click\n"
+        "1 joystick -0.5 1\n"
+        "1 scroll level_scroll 0.25\n"
+        "3 call in_game_settings pause_game\n"
+        "4 load level_select\n"
+        "\n"
+        "5 bot on\n"
+        "6 quit\n");
+    ASSERT_EQ(script.actions.size(), 8u);
+    EXPECT_EQ(script.actions[0].what, script_action::kind::button);
+    EXPECT_EQ(script.actions[0].target, "fire_button");
+    EXPECT_EQ(script.actions[1].what, script_action::kind::joystick);
+    EXPECT_FLOAT_EQ(script.actions[1].x, -0.5f);
+    EXPECT_EQ(script.actions[2].what, script_action::kind::scroll);  // same time: file order kept
+    EXPECT_EQ(script.actions[3].argument, "down");
+    EXPECT_EQ(script.actions[3].line, 2);
+    EXPECT_EQ(script.actions[4].argument, "pause_game");
+    EXPECT_EQ(script.actions[7].what, script_action::kind::quit);
+}
+
+TEST(InputScript, MalformedLinesNameTheirLineNumber) {
+    struct bad_case {
+        const char* text;
+        int line;
+    };
+    const bad_case cases[] = {
+        {"1 key space\n", 1},
+        {"0 quit\nsoon key space down\n", 2},
+        {"0 quit\n\n1 key space sideways\n", 3},
+        {"1 button b press\n", 1},
+        {"1 joystick 2 0\n", 1},
+        {"1 joystick x 0\n", 1},
+        {"1 scroll s 1.5\n", 1},
+        {"1 call in_game_settings\n", 1},
+        {"1 dance\n", 1},
+        {"-1 quit\n", 1},
+        {"1 bot maybe\n", 1},
+        {"1 quit now\n", 1},
+        {"frame -0.1\n", 1},
+        {"1\n", 1},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_input_script(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const script_error& e) {
+            EXPECT_EQ(e.line(), c.line) << c.text << " -> " << e.what();
+        }
+    }
+}
+
+TEST(InputScript, FormattedActionsParseBackToTheSame) {
+    const auto script = parse_input_script("0.25 joystick 0.125 -1\n1 key e up\n2 scroll s 0.5\n");
+    std::string text;
+    for (const auto& a : script.actions) text += engine::format_action(a) + "\n";
+    const auto again = parse_input_script(text);
+    ASSERT_EQ(again.actions.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(again.actions[i].what, script.actions[i].what);
+        EXPECT_EQ(again.actions[i].time, script.actions[i].time);
+        EXPECT_EQ(again.actions[i].x, script.actions[i].x);
+        EXPECT_EQ(again.actions[i].target, script.actions[i].target);
+    }
+}
+
+TEST(InputScript, RecordingsCarryFrameLengths) {
+    const auto script = parse_input_script("frame 0.016\nframe 0.2\n0 key w down\n");
+    EXPECT_EQ(script.frame_lengths, (std::vector<float>{0.016f, 0.2f}));
+    EXPECT_EQ(script.actions.size(), 1u);
+}
+
+}  // namespace
