@@ -17,6 +17,8 @@ void moving_space_graphics::on_start() {
 void moving_space_graphics::on_physics_step() {
     engine::scene_object* group = game_objects_to_move.get();
     if (!group || positions.empty()) return;
+    if (pos_index < 0 || pos_index >= static_cast<int>(positions.size()))
+        pos_index = static_cast<int>(positions.size()) - 1;
     engine::transform& t = group->transform();
     if (const engine::scene_object* ship = ship_to_look_at.get()) t.look_at(ship->transform().position());
 
