@@ -42,6 +42,11 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", opt.screenshot, "Save the last frame as a PNG");
     app.add_option("--fps", opt.fps, "Frames per second of a headless run")->check(CLI::Range(1, 1000))
         ->capture_default_str();
+    app.add_option("--record", opt.record_file, "Record every input and frame length of the run to a file");
+    app.add_option("--replay", opt.replay_file, "Replay a recording frame for frame")->excludes("--script");
+    app.add_option("--hash-every", opt.hash_every, "Print the state hash every N physics steps")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("--bot", opt.bot, "Let the autopilot fly the match");
     app.add_option("--pref", int_prefs, "KEY=INT written to the store before the first scene");
     app.add_option("--pref-float", float_prefs, "KEY=FLOAT written to the store before the first scene");
     try {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,9 @@ json vec_json(const engine::vec3& v) { return json::array({v.x, v.y, v.z}); }
 
 json state_json(engine::world& w, bool with_objects) {
     json out;
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(state_hash(w)));
+    out["state_hash"] = hash;
     out["scene"] = w.scene_name();
     out["frames"] = w.frame_count();
     out["physics_steps"] = w.physics_step_count();
@@ -60,10 +64,99 @@ json state_json(engine::world& w, bool with_objects) {
     return out;
 }
 
+// FNV-1a, 64 bit: small, stable across compilers and libraries.
+struct fnv_hash {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    void bytes(const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ULL;
+    }
+    void text(const std::string& s) {
+        bytes(s.data(), s.size());
+        bytes("", 1);
+    }
+    template <class T>
+    void value(const T& v) {
+        bytes(&v, sizeof v);
+    }
+};
+
+// Writes the run's raw inputs and frame lengths as a replayable script.
+class recorder {
+public:
+    explicit recorder(std::ofstream out) : out_(std::move(out)) {}
+    void header(const run_options& opt) {
+        out_ << "# starward recording seed=" << opt.seed << " scene=" << opt.scene << "\n";
+    }
+    void action(const engine::script_action& a) { out_ << engine::format_action(a) << "\n"; }
+    void event(double time, const engine::input_event& e) {
+        engine::script_action a;
+        a.time = time;
+        using k = engine::input_event::kind;
+        switch (e.what) {
+            case k::key:
+                a.what = engine::script_action::kind::key;
+                a.target = e.name;
+                a.argument = e.value != 0 ? "down" : "up";
+                break;
+            case k::pointer_down:
+            case k::pointer_move:
+            case k::pointer_up:
+                a.what = engine::script_action::kind::pointer;
+                a.pointer_id = e.id;
+                a.argument = e.what == k::pointer_down ? "down" : e.what == k::pointer_move ? "move" : "up";
+                a.x = e.position.x;
+                a.y = e.position.y;
+                break;
+            case k::axis:
+                a.what = engine::script_action::kind::axis;
+                a.target = e.name;
+                a.x = e.value;
+                break;
+        }
+        action(a);
+    }
+    void frame(float dt) {
+        char line[48];
+        std::snprintf(line, sizeof line, "frame %.9g\n", dt);
+        out_ << line;
+    }
+    bool good() const { return bool(out_); }
+
+private:
+    std::ofstream out_;
+};
+
+// Reads "key=value" words of a recording's header line, if the file has one.
+void read_recording_header(const std::string& path, run_options& opt) {
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line) || !line.starts_with("# starward recording")) return;
+    std::istringstream words(line.substr(20));
+    std::string word;
+    while (words >> word) {
+        if (word.starts_with("seed=")) opt.seed = std::stoull(word.substr(5));
+        if (word.starts_with("scene=")) opt.scene = word.substr(6);
+    }
+}
+
 // Applies one scripted action to the world, before the frame it falls in.
-void apply_action(engine::world& w, frontend& fe, const engine::script_action& a) {
+void apply_action(engine::world& w, frontend& fe, const engine::script_action& a, recorder* rec) {
     using kind = engine::script_action::kind;
+    // Actions that feed the input state are recorded as the raw events they cause.
+    if (rec && a.what != kind::key && a.what != kind::button && a.what != kind::scroll && a.what != kind::pointer &&
+        a.what != kind::axis)
+        rec->action(a);
     switch (a.what) {
+        case kind::pointer:
+            if (a.argument == "down")
+                w.input().pointer_down(a.pointer_id, {a.x, a.y});
+            else if (a.argument == "move")
+                w.input().pointer_move(a.pointer_id, {a.x, a.y});
+            else
+                w.input().pointer_up(a.pointer_id);
+            break;
+        case kind::axis: w.input().set_raw_axis(a.target, a.x); break;
         case kind::key: w.input().set_key(a.target, a.argument == "down"); break;
         case kind::button: fe.press_widget(w, a.target, a.argument); break;
         case kind::joystick: fe.set_joystick(w, a.x, a.y); break;
@@ -88,7 +181,34 @@ void apply_action(engine::world& w, frontend& fe, const engine::script_action& a
 
 }  // namespace
 
-int run(const run_options& opt) {
+std::uint64_t state_hash(engine::world& w) {
+    fnv_hash h;
+    h.text(w.scene_name());
+    for (const auto& o : w.objects()) {
+        h.text(o->name);
+        h.value(o->active_self());
+        const auto& t = o->transform();
+        h.value(t.local_position);
+        h.value(t.local_rotation);
+        h.value(t.local_scale);
+    }
+    h.text(game::dump_statics().dump());
+    for (const auto& [k, v] : w.store().all_ints()) {
+        h.text(k);
+        h.value(v);
+    }
+    for (const auto& [k, v] : w.store().all_floats()) {
+        h.text(k);
+        h.value(v);
+    }
+    h.value(w.random().state());
+    h.value(w.random().increment());
+    return h.h;
+}
+
+int run(const run_options& given) {
+    run_options opt = given;
+    if (opt.replay_file) read_recording_header(*opt.replay_file, opt);
     game::register_scenes();
     if (!engine::scene_registry::find(opt.scene)) {
         std::fprintf(stderr, "starward: no scene named \"%s\"; scenes:", opt.scene.c_str());
@@ -97,9 +217,10 @@ int run(const run_options& opt) {
         return exit_bad_input;
     }
     engine::input_script script;
-    if (opt.script_file) {
+    const auto& script_path = opt.replay_file ? opt.replay_file : opt.script_file;
+    if (script_path) {
         try {
-            script = engine::load_input_script(*opt.script_file);
+            script = engine::load_input_script(*script_path);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "starward: %s\n", e.what());
             return exit_bad_input;
@@ -126,26 +247,49 @@ int run(const run_options& opt) {
     for (const auto& [key, value] : opt.float_prefs) w->store().write_float(key, value);
     w->store().commit();
 
+    std::unique_ptr<recorder> rec;
+    double elapsed = 0;  // unscaled seconds since the start, as the script counts them
+    if (opt.record_file) {
+        rec = std::make_unique<recorder>(std::ofstream(*opt.record_file));
+        if (!rec->good()) {
+            std::fprintf(stderr, "starward: cannot write the recording %s\n", opt.record_file->c_str());
+            return exit_bad_input;
+        }
+        rec->header(opt);
+        w->input().set_listener([&](const engine::input_event& e) { rec->event(elapsed, e); });
+    }
+
     w->load_scene_now(opt.scene);
+    if (opt.bot && !game::set_autopilot(*w, true)) w->log().write("the first scene has no autopilot");
 
     std::size_t next_action = 0;
     std::size_t next_frame_length = 0;
     const float fixed_frame = 1.0f / float(opt.fps);
-    double elapsed = 0;  // unscaled seconds since the start, as the script counts them
+    std::uint64_t next_hash_step = opt.hash_every > 0 ? std::uint64_t(opt.hash_every) : 0;
     while (!w->quit_requested() && !fe->close_requested()) {
         if (opt.frames && (long long)w->frame_count() >= *opt.frames) break;
         if (opt.seconds && elapsed >= *opt.seconds - 1e-9) break;
+        // A replay ends with its recording.
+        if (opt.replay_file && next_frame_length >= script.frame_lengths.size()) break;
         while (next_action < script.actions.size() && script.actions[next_action].time <= elapsed + 1e-9)
-            apply_action(*w, *fe, script.actions[next_action++]);
+            apply_action(*w, *fe, script.actions[next_action++], rec.get());
         if (w->quit_requested()) break;
         float dt = fixed_frame;
-        if (next_frame_length < script.frame_lengths.size())
+        if (next_frame_length < script.frame_lengths.size()) {
             dt = script.frame_lengths[next_frame_length++];
-        else if (!opt.headless)
+            if (!opt.headless) fe->wait_for_frame();
+        } else if (!opt.headless) {
             dt = fe->wait_for_frame();
-        fe->poll(*w);
+        }
+        if (!opt.replay_file) fe->poll(*w);
+        if (rec) rec->frame(dt);
         w->advance(dt);
         elapsed += dt;
+        if (next_hash_step > 0 && w->physics_step_count() >= next_hash_step) {
+            std::printf("step %llu hash %016llx\n", static_cast<unsigned long long>(w->physics_step_count()),
+                        static_cast<unsigned long long>(state_hash(*w)));
+            while (next_hash_step <= w->physics_step_count()) next_hash_step += std::uint64_t(opt.hash_every);
+        }
         fe->present(*w);
     }
 

@@ -22,6 +22,10 @@ struct run_options {
     bool dump_objects = false;
     std::optional<std::string> screenshot;
     int fps = 60;
+    std::optional<std::string> record_file;
+    std::optional<std::string> replay_file;
+    long long hash_every = 0;  // print the state hash every N physics steps (0: never)
+    bool bot = false;
     std::vector<std::pair<std::string, int>> int_prefs;
     std::vector<std::pair<std::string, float>> float_prefs;
 };
@@ -32,5 +36,17 @@ enum exit_code : int { exit_ok = 0, exit_internal_error = 1, exit_bad_input = 2 
 // Runs the game; returns the exit code. Problems with the inputs print a message and
 // return exit_bad_input.
 int run(const run_options& options);
+
+}  // namespace starward
+
+namespace engine {
+class world;
+}
+
+namespace starward {
+
+// A hash of the simulation state: transforms, statics, store and the random generator.
+// Equal runs give equal hashes on every build.
+std::uint64_t state_hash(engine::world& w);
 
 }  // namespace starward

@@ -5,7 +5,18 @@
 
 namespace engine {
 
+void input_state::apply(const input_event& e) {
+    switch (e.what) {
+        case input_event::kind::key: set_key(e.name, e.value != 0); break;
+        case input_event::kind::pointer_down: pointer_down(e.id, e.position); break;
+        case input_event::kind::pointer_move: pointer_move(e.id, e.position); break;
+        case input_event::kind::pointer_up: pointer_up(e.id); break;
+        case input_event::kind::axis: set_raw_axis(e.name, e.value); break;
+    }
+}
+
 void input_state::set_key(std::string_view name, bool down) {
+    if (listener_) listener_({input_event::kind::key, std::string(name), 0, {}, down ? 1.0f : 0.0f});
     const bool held = held_.contains(name);
     if (down && !held) {
         held_.emplace(name);
@@ -17,6 +28,7 @@ void input_state::set_key(std::string_view name, bool down) {
 }
 
 void input_state::pointer_down(int id, vec2 position) {
+    if (listener_) listener_({input_event::kind::pointer_down, {}, id, position, 0});
     for (auto& p : pointers_)
         if (p.id == id) {
             p.position = position;
@@ -29,16 +41,19 @@ void input_state::pointer_down(int id, vec2 position) {
 }
 
 void input_state::pointer_move(int id, vec2 position) {
+    if (listener_) listener_({input_event::kind::pointer_move, {}, id, position, 0});
     for (auto& p : pointers_)
         if (p.id == id) p.position = position;
 }
 
 void input_state::pointer_up(int id) {
+    if (listener_) listener_({input_event::kind::pointer_up, {}, id, {}, 0});
     for (auto& p : pointers_)
         if (p.id == id && p.down) lifted_.push_back(id);
 }
 
 void input_state::set_raw_axis(std::string_view name, float value) {
+    if (listener_) listener_({input_event::kind::axis, std::string(name), 0, {}, value});
     axes_[std::string(name)].raw_override = std::clamp(value, -1.0f, 1.0f);
 }
 

@@ -2,6 +2,7 @@
 // axes, pointers (mouse and fingers) and the primary mouse button. The platform layer or
 // an input script feeds it; components and widgets read it.
 #pragma once
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -20,8 +21,23 @@ struct pointer {
     bool released = false;  // went up this frame
 };
 
+// One raw input event, as fed in; a recorder listens to these to replay a run.
+struct input_event {
+    enum class kind { key, pointer_down, pointer_move, pointer_up, axis };
+    kind what = kind::key;
+    std::string name;  // key or axis name
+    int id = 0;        // pointer id
+    vec2 position{0.0f};
+    float value = 0;   // axis value; key: 1 down, 0 up
+};
+
 class input_state {
 public:
+    // Receives every event fed in, before it takes effect.
+    void set_listener(std::function<void(const input_event&)> listener) { listener_ = std::move(listener); }
+    // Feeds one recorded event back in.
+    void apply(const input_event& e);
+
     // --- Fed by the platform or a script, before the frame runs -------------------
     void set_key(std::string_view name, bool down);
     // Pointer id goes down / moves / goes up at a screen position.
@@ -69,6 +85,7 @@ private:
     std::vector<pointer> pointers_;
     std::vector<int> lifted_;
     std::vector<int> pressed_ids_;
+    std::function<void(const input_event&)> listener_;
 };
 
 }  // namespace engine

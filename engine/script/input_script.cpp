@@ -113,6 +113,27 @@ input_script parse_input_script(std::string_view text) {
             if (words[2] != "on" && words[2] != "off") throw script_error(line_no, "bot must be on or off");
             a.what = script_action::kind::bot;
             a.argument = words[2];
+        } else if (verb == "pointer") {
+            if (words.size() < 4) throw script_error(line_no, "expected \"T pointer ID down|move X Y\" or \"T pointer ID up\"");
+            a.what = script_action::kind::pointer;
+            if (!parse_number(words[2], a.pointer_id) || a.pointer_id < 0)
+                throw script_error(line_no, "expected a pointer id, got \"" + std::string(words[2]) + "\"");
+            a.argument = words[3];
+            if (a.argument == "up") {
+                expect_count(words, 4, line_no, "T pointer ID up");
+            } else if (a.argument == "down" || a.argument == "move") {
+                expect_count(words, 6, line_no, "T pointer ID down|move X Y");
+                a.x = parse_float(words[4], line_no, "X");
+                a.y = parse_float(words[5], line_no, "Y");
+            } else {
+                throw script_error(line_no, "pointer action must be down, move or up");
+            }
+        } else if (verb == "axis") {
+            expect_count(words, 4, line_no, "T axis NAME VALUE");
+            a.what = script_action::kind::axis;
+            a.target = words[2];
+            a.x = parse_float(words[3], line_no, "VALUE");
+            if (std::abs(a.x) > 1) throw script_error(line_no, "axis values lie in [-1, 1]");
         } else if (verb == "quit") {
             expect_count(words, 2, line_no, "T quit");
             a.what = script_action::kind::quit;
@@ -141,7 +162,8 @@ input_script load_input_script(const std::string& path) {
 
 std::string format_action(const script_action& a) {
     char time[32];
-    std::snprintf(time, sizeof time, "%.6f", a.time);
+    // Round-trip precision: a replay must see exactly the recorded times.
+    std::snprintf(time, sizeof time, "%.17g", a.time);
     std::string out = time;
     char num[64];
     switch (a.what) {
@@ -157,6 +179,13 @@ std::string format_action(const script_action& a) {
         case script_action::kind::load: return out + " load " + a.target;
         case script_action::kind::bot: return out + " bot " + a.argument;
         case script_action::kind::quit: return out + " quit";
+        case script_action::kind::pointer:
+            if (a.argument == "up") return out + " pointer " + std::to_string(a.pointer_id) + " up";
+            std::snprintf(num, sizeof num, " %.9g %.9g", a.x, a.y);
+            return out + " pointer " + std::to_string(a.pointer_id) + " " + a.argument + num;
+        case script_action::kind::axis:
+            std::snprintf(num, sizeof num, " %.9g", a.x);
+            return out + " axis " + a.target + num;
     }
     return out;
 }

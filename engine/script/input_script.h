@@ -5,8 +5,9 @@
 //   T scroll OBJECT VALUE       T call COMPONENT_TYPE OPERATION  T load SCENE
 //   T bot on|off                T quit
 //
-// Recordings add one more line kind, "frame DT", the length of each frame in order, so
-// that a run can be replayed frame for frame.
+// Recordings add the raw input events, "T pointer ID down|move X Y", "T pointer ID up" and
+// "T axis NAME VALUE", and "frame DT", the length of each frame in order, so that a run
+// can be replayed frame for frame.
 #pragma once
 #include <stdexcept>
 #include <string>
@@ -16,12 +17,13 @@
 namespace engine {
 
 struct script_action {
-    enum class kind { key, button, joystick, scroll, call, load, bot, quit };
+    enum class kind { key, button, joystick, scroll, call, load, bot, quit, pointer, axis };
     double time = 0;
     kind what = kind::quit;
     std::string target;    // key name, object name, component type, scene name
     std::string argument;  // down/up/click, operation name, on/off
-    float x = 0, y = 0;    // joystick deflection, scroll value
+    float x = 0, y = 0;    // joystick deflection, scroll value, pointer position, axis value
+    int pointer_id = 0;
     int line = 0;
 };
 

@@ -52,6 +52,10 @@ TEST(InputScript, MalformedLinesNameTheirLineNumber) {
         {"1 quit now\n", 1},
         {"frame -0.1\n", 1},
         {"1\n", 1},
+        {"1 pointer 0 down 5\n", 1},
+        {"1 pointer -1 up\n", 1},
+        {"1 pointer 0 hover 1 2\n", 1},
+        {"1 axis Horizontal 3\n", 1},
     };
     for (const auto& c : cases) {
         try {
@@ -64,16 +68,20 @@ TEST(InputScript, MalformedLinesNameTheirLineNumber) {
 }
 
 TEST(InputScript, FormattedActionsParseBackToTheSame) {
-    const auto script = parse_input_script("0.25 joystick 0.125 -1\n1 key e up\n2 scroll s 0.5\n");
+    const auto script = parse_input_script(
+        "0.25 joystick 0.125 -1\n1 key e up\n2 scroll s 0.5\n0.1 pointer 3 down 10.5 20\n"
+        "0.30000000000000004 pointer 3 up\n3 axis Vertical -0.75\n");
     std::string text;
     for (const auto& a : script.actions) text += engine::format_action(a) + "\n";
     const auto again = parse_input_script(text);
-    ASSERT_EQ(again.actions.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(again.actions.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(again.actions[i].what, script.actions[i].what);
         EXPECT_EQ(again.actions[i].time, script.actions[i].time);
         EXPECT_EQ(again.actions[i].x, script.actions[i].x);
+        EXPECT_EQ(again.actions[i].y, script.actions[i].y);
         EXPECT_EQ(again.actions[i].target, script.actions[i].target);
+        EXPECT_EQ(again.actions[i].pointer_id, script.actions[i].pointer_id);
     }
 }
 
