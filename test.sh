@@ -19,4 +19,5 @@ if [ "${CI:-}" = "true" ]; then
     cmake --build --preset asan -j "$jobs"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --preset asan -j "$jobs"
+    tools/fuzz.sh 20
 fi
