@@ -2,6 +2,7 @@
 
 #include "app/runner.h"
 #include "engine/core/world.h"
+#include "engine/widgets/widget_system.h"
 
 namespace starward {
 
@@ -25,16 +26,30 @@ public:
 
 }  // namespace
 
+namespace {
+engine::widget_system* widgets_of(engine::world& w) {
+    auto* ws = w.system<engine::widget_system>();
+    if (!ws) w.log().write("script: this world has no widgets");
+    return ws;
+}
+}  // namespace
+
 void frontend::press_widget(engine::world& w, const std::string& name, const std::string& action) {
-    w.log().write("script: button " + name + " " + action + ": no widget toolkit in this build");
+    std::string problem;
+    if (auto* ws = widgets_of(w); ws && !ws->press_widget(w, name, action, problem))
+        w.log().write("script: button " + name + " " + action + ": " + problem);
 }
 
-void frontend::scroll_widget(engine::world& w, const std::string& name, float) {
-    w.log().write("script: scroll " + name + ": no widget toolkit in this build");
+void frontend::scroll_widget(engine::world& w, const std::string& name, float value) {
+    std::string problem;
+    if (auto* ws = widgets_of(w); ws && !ws->scroll_widget(w, name, value, problem))
+        w.log().write("script: scroll " + name + ": " + problem);
 }
 
-void frontend::set_joystick(engine::world& w, float, float) {
-    w.log().write("script: joystick: no widget toolkit in this build");
+void frontend::set_joystick(engine::world& w, float h, float v) {
+    std::string problem;
+    if (auto* ws = widgets_of(w); ws && !ws->set_joystick(w, h, v, problem))
+        w.log().write("script: joystick: " + problem);
 }
 
 std::unique_ptr<frontend> make_frontend(const run_options&) { return std::make_unique<headless_frontend>(); }

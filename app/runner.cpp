@@ -14,6 +14,7 @@
 #include "engine/input/input.h"
 #include "engine/script/input_script.h"
 #include "engine/store/store.h"
+#include "engine/widgets/widget_system.h"
 #include "game/core/game_statics.h"
 #include "game/scenes/scenes.h"
 
@@ -282,6 +283,8 @@ int run(const run_options& given) {
             dt = fe->wait_for_frame();
         }
         if (!opt.replay_file) fe->poll(*w);
+        // Scripted presses and drags become pointer events, spread over frames.
+        if (auto* ws = w->system<engine::widget_system>()) ws->feed_scripted_input(*w);
         if (rec) rec->frame(dt);
         w->advance(dt);
         elapsed += dt;

@@ -11,7 +11,9 @@ constexpr float aim_stop_distance = 100.0f;
 constexpr float child_spin_degrees = 1.0f;  // per physics step
 }  // namespace
 
-bullet_enemy::bullet_enemy() { bind_call<bullet_enemy>("stop_chase", &bullet_enemy::stop_chase); }
+bullet_enemy::bullet_enemy() {
+    bind_call<bullet_enemy>("stop_chase", &bullet_enemy::stop_chase);
+}
 
 void bullet_enemy::on_create() {
     const char* target_name = "enemy_fire_at_this_point";
@@ -26,7 +28,9 @@ void bullet_enemy::on_create() {
     if (self_destruct) world().destroy(object(), self_destruct_time);
 }
 
-void bullet_enemy::stop_chase() { stop_looking_at = true; }
+void bullet_enemy::stop_chase() {
+    stop_looking_at = true;
+}
 
 void bullet_enemy::on_physics_step() {
     engine::transform& t = transform();
@@ -42,7 +46,8 @@ void bullet_enemy::on_physics_step() {
     t.translate(t.forward() * speed_of_bullet, engine::transform::space::world);
     if (rotate_child)
         if (engine::scene_object* child = child_object.get())
-            child->transform().rotate(engine::vec3(0.0f, 0.0f, child_spin_degrees), engine::transform::space::self);
+            child->transform().rotate(engine::vec3(0.0f, 0.0f, child_spin_degrees),
+                                      engine::transform::space::self);
 }
 
 void bullet_enemy::on_contact_begin(engine::scene_object& other) {

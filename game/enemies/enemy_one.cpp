@@ -9,7 +9,9 @@ constexpr float first_resample = 2.0f;
 constexpr float resample_interval = 8.0f;
 }  // namespace
 
-enemy_one::enemy_one() { bind_call<enemy_one>("get_new_pos", &enemy_one::get_new_pos); }
+enemy_one::enemy_one() {
+    bind_call<enemy_one>("get_new_pos", &enemy_one::get_new_pos);
+}
 
 void enemy_one::on_start() {
     player_ship = world().find("ship");

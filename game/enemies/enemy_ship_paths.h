@@ -11,30 +11,31 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/core/template.h"
+#include "engine/widgets/widgets.h"
 
 namespace game {
 
 class enemy_ship_paths final : public engine::component {
 public:
     // Set by the ship's template unless marked otherwise.
-    float speed = 0.0f;  // cruise speed: a cruise step covers speed / 3 units
+    float speed = 0.0f;                     // cruise speed: a cruise step covers speed / 3 units
     float boosted_speed_multiplier = 2.0f;  // units per physics step while boosting (a length, not a factor)
     bool boss_type = false;
     std::vector<engine::object_ref> boss_chase_points;  // targets of ships with always_run_to_ship
-    bool should_fire = false;  // firing permission; bosses switch it
+    bool should_fire = false;                           // firing permission; bosses switch it
     engine::object_template type_of_bullet;
     engine::object_template explosion;
-    float fire_rate = 1.3f;  // seconds between two firing attempts
+    float fire_rate = 1.3f;                                // seconds between two firing attempts
     std::vector<engine::object_ref> multiple_fire_points;  // muzzles used in turn
-    bool chang_look_at = true;  // blend towards the chase point's own orientation
+    bool chang_look_at = true;                             // blend towards the chase point's own orientation
     bool rotational_movement = false;  // true: fly forward and turn; false: slide to the point
-    float rotational_force = 1.0f;  // largest turn per physics step, degrees
+    float rotational_force = 1.0f;     // largest turn per physics step, degrees
     bool enable_health_system = false;
-    engine::object_ref scale_health_bar;  // the bar's rectangle, shrunk by each hit
-    float health_count = 10.0f;  // remaining health, in hits
+    engine::ref<engine::rect_transform> scale_health_bar;  // shrunk by each hit
+    float health_count = 10.0f;                            // remaining health, in hits
     bool enable_power_ups = false;
     std::vector<engine::object_template> all_power_ups;
-    engine::object_ref self_smoke;  // inactive until badly damaged; may be absent
+    engine::object_ref self_smoke;           // inactive until badly damaged; may be absent
     engine::object_template extra_particle;  // spawned at every hit; may be absent
     engine::object_template point_flare;
     int bullet_sound_index = 0;
@@ -69,8 +70,8 @@ private:
 
     float distance_away_to_boost = 1500.0f;
     bool boss_ship_look_ship = true;
-    engine::object_ref fire_at;  // the "cross_hair" object
-    float total_scales = 0.0f;   // width one hit takes off the health bar
+    engine::object_ref fire_at;         // the "cross_hair" object
+    float total_scales = 0.0f;          // width one hit takes off the health bar
     engine::object_ref the_ship_child;  // the current target object
     float store_actual_health_count = 0.0f;
     float take_damage = 0.0f;

@@ -43,15 +43,21 @@ void enemy_ship_paths::on_physics_step() {
     if (start_move_ship_method) move_ship();
 }
 
-void enemy_ship_paths::dont_switch_location_till_now() { change_pos = true; }
+void enemy_ship_paths::dont_switch_location_till_now() {
+    change_pos = true;
+}
 
-void enemy_ship_paths::start_look_at_ship_again_boss_ship() { boss_ship_look_ship = true; }
+void enemy_ship_paths::start_look_at_ship_again_boss_ship() {
+    boss_ship_look_ship = true;
+}
 
 void enemy_ship_paths::move_ship() {
     engine::random_generator& rng = world().random();
     // A chase point that has gone since it was chosen (the level setup removes the other
     // missions' groups) is replaced like a reached one.
     if (!correct_chase_point) change_pos = true;
+    // So is a boss chase point that has gone, since only a switch draws a new target.
+    if (always_run_to_ship && !the_ship_child && !boss_chase_points.empty()) change_pos = true;
 
     if (change_pos) {
         const std::vector<engine::scene_object*> found = world().find_all_with_tag(chase_point_tags);
@@ -68,10 +74,11 @@ void enemy_ship_paths::move_ship() {
     const engine::transform& point = correct_chase_point->transform();
 
     // The chase point's own orientation is copied gradually; this is not a turn towards it.
-    if (chang_look_at && !rotational_movement) t.set_rotation(engine::nlerp(t.rotation(), point.rotation(), attitude_blend));
+    if (chang_look_at && !rotational_movement)
+        t.set_rotation(engine::nlerp(t.rotation(), point.rotation(), attitude_blend));
 
     // Without a target object there is nothing to measure the boost against or to steer
-    // at: the ship skips the move and waits for a new target at its next switch.
+    // at: the ship skips the move until it has one.
     if (const engine::scene_object* target = the_ship_child.get()) {
         const engine::vec3 target_position = target->transform().position();
         // Deliberately the distance between the chase point and the target, not the ship's own.
@@ -86,10 +93,11 @@ void enemy_ship_paths::move_ship() {
                 t.translate(t.forward() * cruise_step, engine::transform::space::world);
                 const engine::vec3 direction = temp_chase_pos - t.position();
                 if (!boss_type || boss_ship_look_ship)
-                    t.set_rotation(
-                        engine::rotate_towards(t.rotation(), engine::look_rotation(direction), rotational_force));
+                    t.set_rotation(engine::rotate_towards(t.rotation(), engine::look_rotation(direction),
+                                                          rotational_force));
                 if (boss_type && boss_ship_look_ship) {
-                    if (engine::distance(t.position(), target->transform().position()) < boss_break_off_distance) {
+                    if (engine::distance(t.position(), target->transform().position()) <
+                        boss_break_off_distance) {
                         boss_ship_look_ship = false;
                         schedule("start_look_at_ship_again_boss_ship",
                                  float(rng.range(boss_break_off_min_seconds, boss_break_off_max_seconds)));

@@ -11,7 +11,8 @@ constexpr float temp_keep_distance = 150.0f;
 }  // namespace
 
 astroid_temp::astroid_temp() {
-    bind_call<astroid_temp>("check_distance_to_inactive_self", &astroid_temp::check_distance_to_inactive_self);
+    bind_call<astroid_temp>("check_distance_to_inactive_self",
+                            &astroid_temp::check_distance_to_inactive_self);
 }
 
 void astroid_temp::on_start() {

@@ -13,7 +13,9 @@ collider_disabler::collider_disabler() {
     bind_call<collider_disabler>("calculate_colliders", &collider_disabler::calculate_colliders);
 }
 
-void collider_disabler::on_start() { schedule("calculate_colliders", first_pass_delay); }
+void collider_disabler::on_start() {
+    schedule("calculate_colliders", first_pass_delay);
+}
 
 void collider_disabler::calculate_colliders() {
     if (const engine::scene_object* ship = ship_child.get()) {

@@ -22,7 +22,8 @@ constexpr float max_scale = 2.0f;
 }  // namespace
 
 instantiate_and_destroy::instantiate_and_destroy() {
-    bind_call<instantiate_and_destroy>("check_distance_perform", &instantiate_and_destroy::check_distance_perform);
+    bind_call<instantiate_and_destroy>("check_distance_perform",
+                                       &instantiate_and_destroy::check_distance_perform);
 }
 
 void instantiate_and_destroy::on_start() {
@@ -38,7 +39,9 @@ engine::routine instantiate_and_destroy::LateStart(float waitTime) {
     check_distance_perform();
 }
 
-float instantiate_and_destroy::random_scale_draw() { return world().random().range(min_scale, max_scale); }
+float instantiate_and_destroy::random_scale_draw() {
+    return world().random().range(min_scale, max_scale);
+}
 
 engine::scene_object* instantiate_and_destroy::place_at(std::size_t i, const engine::quat& rotation) {
     ObjectPooler* pool = objectPooler.get();
@@ -46,8 +49,9 @@ engine::scene_object* instantiate_and_destroy::place_at(std::size_t i, const eng
     if (!pool || !point) return nullptr;  // nothing to take from, or nowhere to put it
     const engine::vec3 position = point->transform().position();
     const bool marker = i + 1 == astroid_instantiate_points.size();
-    engine::scene_object* placed = marker ? pool->SpawnFromPoolButDontActivate(astroid_type, position, rotation)
-                                          : pool->SpawnFromPool(astroid_type, position, rotation);
+    engine::scene_object* placed = marker
+                                       ? pool->SpawnFromPoolButDontActivate(astroid_type, position, rotation)
+                                       : pool->SpawnFromPool(astroid_type, position, rotation);
     if (placed) after_instantiate = placed;
     return placed;
 }
@@ -64,7 +68,8 @@ void instantiate_and_destroy::check_distance_perform() {
         // The first batch. The group turns before any spawn point is read, so the whole
         // layout turns with it.
         if (random_rotate_parent)
-            if (engine::scene_object* group = parent_transform.get()) group->transform().set_rotation(random_rotation);
+            if (engine::scene_object* group = parent_transform.get())
+                group->transform().set_rotation(random_rotation);
         for (std::size_t i = first_batch_start; i < count; ++i) {
             if (engine::scene_object* placed = place_at(i, random_rotation)) {
                 const float sx = random_scale_draw();
@@ -81,7 +86,8 @@ void instantiate_and_destroy::check_distance_perform() {
         for (std::size_t i = 0; i < away_from_point.size() && i < away_distance.size(); ++i) {
             const engine::scene_object* centre = away_from_point[i].get();
             // Inside a stop area the streamer ends for good: no further check is scheduled.
-            if (centre && engine::distance(transform().position(), centre->transform().position()) < away_distance[i])
+            if (centre &&
+                engine::distance(transform().position(), centre->transform().position()) < away_distance[i])
                 return;
         }
     }

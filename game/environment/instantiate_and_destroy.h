@@ -22,7 +22,7 @@ public:
     bool if_away = false;
     std::vector<engine::object_ref> away_from_point;  // centres of the stop areas
     std::vector<float> away_distance;                 // their radii, parallel to away_from_point
-    engine::object_ref boosted_groups;  // turned instead of parent_transform while boosting
+    engine::object_ref boosted_groups;                // turned instead of parent_transform while boosting
 
     instantiate_and_destroy();
 

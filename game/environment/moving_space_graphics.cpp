@@ -3,7 +3,7 @@
 namespace game {
 
 namespace {
-constexpr float step_length = 3.0f;       // units per physics step
+constexpr float step_length = 3.0f;          // units per physics step
 constexpr float turn_off_distance = 100.0f;  // heads for the next way point this far before one
 }  // namespace
 

@@ -11,7 +11,8 @@ void rotate_around_script::on_physics_step() {
         if (const engine::scene_object* centre = around.get())
             t.rotate_around(centre->transform().position(), axis_of_rot, rot_speed * world().delta_time());
     if (if_look_at)
-        if (const engine::scene_object* target = lookAtTransform.get()) t.look_at(target->transform().position());
+        if (const engine::scene_object* target = lookAtTransform.get())
+            t.look_at(target->transform().position());
 }
 
 }  // namespace game

@@ -13,12 +13,17 @@ constexpr float dip_seconds = 4.0f;
 }  // namespace
 
 skybox_runtime_modify::skybox_runtime_modify() {
-    bind_call<skybox_runtime_modify>("stop_exposure_animation", &skybox_runtime_modify::stop_exposure_animation);
+    bind_call<skybox_runtime_modify>("stop_exposure_animation",
+                                     &skybox_runtime_modify::stop_exposure_animation);
 }
 
-void skybox_runtime_modify::on_start() { world().sky().set_float("_Exposure", start_exposure); }
+void skybox_runtime_modify::on_start() {
+    world().sky().set_float("_Exposure", start_exposure);
+}
 
-void skybox_runtime_modify::change_exposure() { world().sky().set_float("_Exposure", exposure_value); }
+void skybox_runtime_modify::change_exposure() {
+    world().sky().set_float("_Exposure", exposure_value);
+}
 
 void skybox_runtime_modify::on_physics_step() {
     // The phase follows the game time since the application started, not since this

@@ -12,7 +12,7 @@ public:
     // Set by the scene.
     engine::color colorStart{0, 0, 1, 1};
     engine::color colorEnd{0, 1, 0, 1};
-    float duration = 3.0f;  // seconds of one sweep from one colour to the other
+    float duration = 3.0f;                            // seconds of one sweep from one colour to the other
     engine::ref<engine::animator> exposure_animator;  // with the boolean parameter "lower"
     // Driven by the scene or by the animation behind "lower"; never written here.
     bool set_exposure = false;
