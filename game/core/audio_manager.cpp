@@ -40,7 +40,9 @@ void intro_music::on_create() {
     object().dont_destroy_on_load();
 }
 
-audio_manager* find_audio_manager(engine::world& w) { return w.find_component<audio_manager>(); }
+audio_manager* find_audio_manager(engine::world& w) {
+    return w.find_component<audio_manager>();
+}
 
 void play_sound(engine::world& w, std::string_view name) {
     if (audio_manager* am = find_audio_manager(w)) am->Play(name);

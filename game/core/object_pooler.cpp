@@ -6,7 +6,9 @@ namespace game {
 
 ObjectPooler* ObjectPooler::Instance = nullptr;
 
-void ObjectPooler::on_create() { Instance = this; }
+void ObjectPooler::on_create() {
+    Instance = this;
+}
 
 void ObjectPooler::on_destroy() {
     if (Instance == this) Instance = nullptr;
@@ -22,8 +24,8 @@ void ObjectPooler::on_start() {
         }
         std::deque<engine::object_ref> queue;
         if (pool.size < 1) {
-            world().log().write("error: ObjectPooler: pool \"" + pool.tag + "\" has size " + std::to_string(pool.size) +
-                                "; requests for it hand out nothing");
+            world().log().write("error: ObjectPooler: pool \"" + pool.tag + "\" has size " +
+                                std::to_string(pool.size) + "; requests for it hand out nothing");
         }
         for (int i = 0; i < pool.size; ++i) {
             engine::scene_object& copy = world().instantiate(pool.template_);
@@ -39,7 +41,8 @@ engine::scene_object* ObjectPooler::SpawnFromPool(std::string_view tag, const en
     return take(tag, position, rotation, true);
 }
 
-engine::scene_object* ObjectPooler::SpawnFromPoolButDontActivate(std::string_view tag, const engine::vec3& position,
+engine::scene_object* ObjectPooler::SpawnFromPoolButDontActivate(std::string_view tag,
+                                                                 const engine::vec3& position,
                                                                  const engine::quat& rotation) {
     return take(tag, position, rotation, false);
 }
@@ -55,7 +58,8 @@ engine::scene_object* ObjectPooler::take(std::string_view tag, const engine::vec
     // A copy that someone destroyed leaves the ring for good; the pool never re-makes it.
     while (!queue.empty() && !queue.front()) queue.pop_front();
     if (queue.empty()) {
-        report_once(std::string(tag), "ObjectPooler: pool \"" + std::string(tag) + "\" has no objects to hand out");
+        report_once(std::string(tag),
+                    "ObjectPooler: pool \"" + std::string(tag) + "\" has no objects to hand out");
         return nullptr;
     }
     engine::scene_object* object = queue.front().get();

@@ -48,8 +48,8 @@ private:
     void on_start() override;
     void on_destroy() override;
 
-    engine::scene_object* take(std::string_view tag, const engine::vec3& position, const engine::quat& rotation,
-                               bool activate);
+    engine::scene_object* take(std::string_view tag, const engine::vec3& position,
+                               const engine::quat& rotation, bool activate);
     void report_once(const std::string& tag, const std::string& message);
 
     engine::object_ref objectToSpawn;

@@ -6,11 +6,17 @@ namespace game {
 
 bool CameraShake::shake_controll = false;
 
-void CameraShake::shake_screen_once(float duration, float magnitude) { start_routine(Shake_Once(duration, magnitude)); }
+void CameraShake::shake_screen_once(float duration, float magnitude) {
+    start_routine(Shake_Once(duration, magnitude));
+}
 
-void CameraShake::start_shake(float magnitude) { start_routine(shake_forever(magnitude)); }
+void CameraShake::start_shake(float magnitude) {
+    start_routine(shake_forever(magnitude));
+}
 
-void CameraShake::stop_shake() { shake_controll = false; }
+void CameraShake::stop_shake() {
+    shake_controll = false;
+}
 
 void CameraShake::shake_step(float magnitude) {
     const float a = world().random().range(-1.0f, 1.0f);
@@ -38,7 +44,9 @@ engine::routine CameraShake::shake_forever(float magnitude) {
     transform().local_rotation = engine::identity_rotation;
 }
 
-CameraShake* find_camera_shake(engine::world& w) { return w.find_component<CameraShake>(); }
+CameraShake* find_camera_shake(engine::world& w) {
+    return w.find_component<CameraShake>();
+}
 
 void shake_camera_once(engine::world& w, float duration, float magnitude) {
     if (CameraShake* shake = find_camera_shake(w)) shake->shake_screen_once(duration, magnitude);

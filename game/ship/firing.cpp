@@ -70,9 +70,13 @@ void firing::fire_from_ui_up() {
     if (heavy_fire) schedule("stop_heavy_fire_sound_delay", 0.1f);
 }
 
-void firing::delay_fire_activate() { delay_fire = true; }
+void firing::delay_fire_activate() {
+    delay_fire = true;
+}
 
-void firing::stop_heavy_fire_sound_delay() { change_sound_volume(world(), sound_bullet, 0.0f); }
+void firing::stop_heavy_fire_sound_delay() {
+    change_sound_volume(world(), sound_bullet, 0.0f);
+}
 
 bool firing::take_next_muzzle(const std::vector<engine::object_ref>& muzzles) {
     if (muzzles.empty()) return false;
@@ -124,7 +128,9 @@ void firing::fire_one_shot() {
     play_sound(world(), sound_bullet);
 }
 
-void firing::on_trigger_enter(engine::scene_object& other) { check_for_the_new_bullet_type(other); }
+void firing::on_trigger_enter(engine::scene_object& other) {
+    check_for_the_new_bullet_type(other);
+}
 
 void firing::check_for_the_new_bullet_type(engine::scene_object& other) {
     if (!std::string_view(other.tag).starts_with("bullet_type")) return;

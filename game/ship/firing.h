@@ -20,8 +20,8 @@ public:
     // Set by the scene, by weapon index.
     std::vector<engine::object_template> bullet;
     engine::object_ref firing_pos;
-    std::vector<engine::object_ref> firing_pos_multiples;  // the heavy weapon's battery
-    engine::object_ref multiple_firepos_holder;            // destroyed unless the heavy weapon is on
+    std::vector<engine::object_ref> firing_pos_multiples;      // the heavy weapon's battery
+    engine::object_ref multiple_firepos_holder;                // destroyed unless the heavy weapon is on
     std::vector<engine::object_ref> left_right_alternate_pos;  // weapons 0, 1 and 2
     std::vector<float> fire_rates_array;
     std::vector<float> fire_damage_array;

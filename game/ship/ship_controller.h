@@ -12,7 +12,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/template.h"
 #include "engine/physics/physics.h"
-#include "game/ship/steering_joystick.h"
+#include "engine/widgets/controls.h"
 
 namespace game {
 
@@ -25,8 +25,8 @@ public:
     ship_controller();
 
     // Shared with the rest of the match (kept across scenes).
-    static float z;                          // roll input: 1, -1, 0.15, -0.15 or 0
-    static float speed;                      // forward speed factor
+    static float z;                           // roll input: 1, -1, 0.15, -0.15 or 0
+    static float speed;                       // forward speed factor
     static engine::vec3 self_ship_transform;  // world position of fire_pos, every frame
 
     // Set by the scene.
@@ -34,7 +34,7 @@ public:
     engine::ref<firing> firing_script;
     engine::object_template explosion;
     engine::object_ref self_explosion_gameover;
-    std::vector<engine::ref<steering_joystick>> all_joystick;  // entry i for "button_type" i
+    std::vector<engine::ref<engine::joystick>> all_joystick;  // entry i for "button_type" i
     bool joystick_input = false;
     engine::ref<engine::rigid_body> rb;
     std::vector<engine::object_ref> turn_around_points;
@@ -66,7 +66,7 @@ public:
     int bullet_sphere_hits_left() const { return get_hit_count; }
     float armour() const { return ship_endurance_power; }
     bool power_up_accepted() const { return enable_power_up; }
-    steering_joystick* chosen_joystick() const { return joystick.get(); }
+    engine::joystick* chosen_joystick() const { return joystick.get(); }
 
 private:
     void on_start() override;
@@ -98,7 +98,7 @@ private:
     float h = 0.0f;
     float v = 0.0f;
     float increase_speed = 0.0f;
-    engine::ref<steering_joystick> joystick;
+    engine::ref<engine::joystick> joystick;
     bool left_rotate = false;
     bool right_rotate = false;
     int get_hit_count = 8;

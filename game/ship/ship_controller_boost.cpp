@@ -61,7 +61,9 @@ void ship_controller::speed_up_from_ui() {
     }
 }
 
-void ship_controller::if_speed_incrase_false_maker() { if_speed_increased = false; }
+void ship_controller::if_speed_incrase_false_maker() {
+    if_speed_increased = false;
+}
 
 void ship_controller::chase_point_drop() {
     auto& random = world().random();
@@ -69,7 +71,8 @@ void ship_controller::chase_point_drop() {
     const auto spot = static_cast<std::size_t>(random.range(0, 2));
     objectPooler = ObjectPooler::Instance;
     if (objectPooler && spot < instantate_chase_points.size() && instantate_chase_points[spot])
-        objectPooler->SpawnFromPool("chase_points", instantate_chase_points[spot]->transform().position(), rotation);
+        objectPooler->SpawnFromPool("chase_points", instantate_chase_points[spot]->transform().position(),
+                                    rotation);
     schedule("chase_point_drop", static_cast<float>(random.range(5, 9)));
 }
 
@@ -83,7 +86,8 @@ void ship_controller::instantiate_electric_thunder() {
     auto& random = world().random();
     const engine::quat rotation = random_whole_degree_rotation(random);
     if (electric_bolt && electric_bolt_point) {
-        auto& bolt = world().instantiate(electric_bolt, electric_bolt_point->transform().position(), rotation);
+        auto& bolt =
+            world().instantiate(electric_bolt, electric_bolt_point->transform().position(), rotation);
         world().destroy(bolt, 5.0f);
     }
     schedule("instantiate_electric_thunder", static_cast<float>(random.range(9, 20)));

@@ -34,7 +34,8 @@ void ship_controller::take_health_pickup(engine::scene_object& pickup) {
     schedule("enable_power_up_delay", pickup_lock_seconds);
     world().destroy(pickup, 1.0f);
     if (power_up_glow_again) {
-        auto& glow = world().instantiate(power_up_glow_again, pickup.transform().position(), transform().rotation());
+        auto& glow =
+            world().instantiate(power_up_glow_again, pickup.transform().position(), transform().rotation());
         world().destroy(glow, effect_seconds);
     }
     health += pickup_heal;
@@ -74,7 +75,9 @@ void ship_controller::take_hit(engine::scene_object& other) {
     }
 }
 
-void ship_controller::enable_power_up_delay() { enable_power_up = true; }
+void ship_controller::enable_power_up_delay() {
+    enable_power_up = true;
+}
 
 void ship_controller::game_over_call() {
     if (auto* match = world().find_component<in_game_settings>()) match->game_over_operation();

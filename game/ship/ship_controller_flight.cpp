@@ -45,10 +45,12 @@ float soften(float value) {
 
 ship_controller::ship_controller() {
     bind_call<ship_controller>("stop_auto_rotate", &ship_controller::stop_auto_rotate);
-    bind_call<ship_controller>("enable_speed_up_from_ui_method", &ship_controller::enable_speed_up_from_ui_method);
+    bind_call<ship_controller>("enable_speed_up_from_ui_method",
+                               &ship_controller::enable_speed_up_from_ui_method);
     bind_call<ship_controller>("chase_point_drop", &ship_controller::chase_point_drop);
     bind_call<ship_controller>("keep_shaking_frequently", &ship_controller::keep_shaking_frequently);
-    bind_call<ship_controller>("instantiate_electric_thunder", &ship_controller::instantiate_electric_thunder);
+    bind_call<ship_controller>("instantiate_electric_thunder",
+                               &ship_controller::instantiate_electric_thunder);
     bind_call<ship_controller>("enable_power_up_delay", &ship_controller::enable_power_up_delay);
     bind_call<ship_controller>("game_over_call", &ship_controller::game_over_call);
     // Bound to on-screen controls and input scripts.
@@ -59,24 +61,32 @@ ship_controller::ship_controller() {
     bind_call<ship_controller>("speed_up_from_ui", &ship_controller::speed_up_from_ui);
 }
 
-void ship_controller::left_rotate_down() { left_rotate = true; }
+void ship_controller::left_rotate_down() {
+    left_rotate = true;
+}
 
 void ship_controller::left_rotate_up() {
     left_rotate = false;
     z = 0.0f;
 }
 
-void ship_controller::right_rotate_down() { right_rotate = true; }
+void ship_controller::right_rotate_down() {
+    right_rotate = true;
+}
 
 void ship_controller::right_rotate_up() {
     right_rotate = false;
     z = 0.0f;
 }
 
-void ship_controller::enable_speed_up_from_ui_method() { enable_speed_up_from_ui = true; }
+void ship_controller::enable_speed_up_from_ui_method() {
+    enable_speed_up_from_ui = true;
+}
 
 // Until the start-up step the ship flies with the speed the previous match left.
-void ship_controller::on_start() { start_routine(LateStart(start_up_delay)); }
+void ship_controller::on_start() {
+    start_routine(LateStart(start_up_delay));
+}
 
 engine::routine ship_controller::LateStart(float wait) {
     co_await engine::wait_seconds{wait};
@@ -110,7 +120,7 @@ void ship_controller::Inputs() {
     v = input.axis("Vertical");
     if (joystick_input) {
         // No joystick is chosen before the start-up step: the stick reads as at rest.
-        steering_joystick* stick = joystick.get();
+        const engine::joystick* stick = joystick.get();
         h = stick ? stick->horizontal() : 0.0f;
         v = stick ? stick->vertical() : 0.0f;
     }
@@ -141,7 +151,9 @@ void ship_controller::start_auto_rotation() {
     schedule("stop_auto_rotate", static_cast<float>(world().random().range(1, 7)));
 }
 
-void ship_controller::stop_auto_rotate() { z = 0.0f; }
+void ship_controller::stop_auto_rotate() {
+    z = 0.0f;
+}
 
 void ship_controller::on_physics_step() {
     const engine::vec3 here = transform().position();
