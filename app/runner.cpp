@@ -1,6 +1,7 @@
 #include "app/runner.h"
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/script/input_script.h"
+#include "engine/store/sqlite_store.h"
 #include "engine/store/store.h"
 #include "engine/widgets/widget_system.h"
 #include "game/core/game_statics.h"
@@ -235,6 +237,29 @@ int run(const run_options& given) {
         std::fprintf(stderr, "starward: cannot write the log file %s\n", opt.log_file->c_str());
         return exit_bad_input;
     }
+
+    // The save outlives the world (the world commits at its end); its reports go to the
+    // world's log until the world is about to go.
+    engine::debug_log* report_log = &w->log();
+    const auto save_dir = opt.save_dir ? std::filesystem::path(*opt.save_dir) : engine::default_save_dir();
+    std::unique_ptr<engine::key_value_store> save = engine::open_save(save_dir, [&](const std::string& m) {
+        if (report_log)
+            report_log->write("save: " + m);
+        else
+            std::fprintf(stderr, "starward: save: %s\n", m.c_str());
+    });
+    w->set_store(save.get());
+    struct save_closer {
+        std::unique_ptr<engine::world>& world;
+        std::unique_ptr<engine::key_value_store>& store;
+        engine::debug_log*& log;
+        ~save_closer() {
+            if (world) world->store().commit();
+            if (auto* s = dynamic_cast<engine::sqlite_store*>(store.get())) s->close();
+            log = nullptr;
+            world.reset();
+        }
+    } closer{w, save, report_log};
 
     auto fe = make_frontend(opt);
     std::string problem;

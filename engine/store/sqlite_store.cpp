@@ -1,0 +1,666 @@
+#include "engine/store/sqlite_store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Opening may wait for another game instance that is writing; a frame's commit must not
+// stall the game, so it gives up quickly and tries again later; closing is the last chance.
+constexpr int open_busy_ms = 5000;
+constexpr int frame_busy_ms = 100;
+constexpr int close_busy_ms = 2000;
+constexpr int longest_commit_pause = 63;  // commit() calls skipped at most between retries
+
+// Marks the file as ours ("SWRD") and versions its layout.
+constexpr int application_id = 0x53575244;
+constexpr int format_version = 1;
+constexpr const char* table_name = "settings";
+
+// STRICT keeps every value exactly as bound (no type conversion), WITHOUT ROWID keys the
+// table by the key itself. The checks are verified again by PRAGMA quick_check at open.
+constexpr const char* create_table_sql =
+    "CREATE TABLE settings ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " type TEXT NOT NULL CHECK (type IN ('int', 'float')),"
+    " value ANY NOT NULL,"
+    " CHECK (type = 'int' AND typeof(value) = 'integer' AND value BETWEEN -2147483648 AND 2147483647"
+    " OR type = 'float' AND (typeof(value) = 'real' OR typeof(value) = 'blob' AND length(value) = 4))"
+    ") STRICT, WITHOUT ROWID";
+
+constexpr const char* upsert_sql =
+    "INSERT INTO settings (key, type, value) VALUES (?1, ?2, ?3)"
+    " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
+
+// While a save's content is being read, these errors come from the file system, the
+// machine or another program, and say nothing about the file; any other error (corrupt,
+// not a database, an unsupported format in its header) is the content's fault.
+bool is_damage(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_NOMEM:
+        case SQLITE_FULL:
+        case SQLITE_AUTH:
+        case SQLITE_PROTOCOL:
+        case SQLITE_NOLFS:
+        case SQLITE_INTERRUPT:
+        case SQLITE_ABORT:
+        case SQLITE_MISUSE:
+        case SQLITE_SCHEMA:
+            return false;
+        default:
+            return true;
+    }
+}
+
+std::string quoted(const fs::path& p) {
+    return "\"" + p.string() + "\"";
+}
+
+// A float is stored as a REAL, which holds every float exactly. SQLite turns a NaN REAL
+// into NULL, so a NaN is stored as its four bytes (little-endian) instead.
+std::uint32_t float_bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
+
+void nan_bytes(float f, unsigned char out[4]) {
+    const std::uint32_t bits = float_bits(f);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+float float_from_bytes(const unsigned char in[4]) {
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= std::uint32_t(in[i]) << (8 * i);
+    return std::bit_cast<float>(bits);
+}
+
+std::string utc_stamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return text;
+}
+
+fs::path with_suffix(const fs::path& p, std::string_view suffix) {
+    return fs::path(p.string() + std::string(suffix));
+}
+
+bool exists_at_all(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+// rename() that never replaces an existing target: false with errno EEXIST if it exists.
+bool rename_no_replace(const fs::path& from, const fs::path& to) {
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    // The file system cannot rename without replacing: check first (racy, but only
+    // another instance moving the same save aside in the same second could lose).
+    if (exists_at_all(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Moves the save and its -wal and -shm to "<file>.corrupt-<stamp>[-n]" (+ "-wal", "-shm",
+// so that the three still open together). Returns the new name of the first file moved
+// (the save, or its log when there is no save), or empty with `problem` set.
+fs::path move_aside(const fs::path& file, std::string& problem) {
+    const std::string stamp = utc_stamp();
+    const bool has_db = exists_at_all(file);
+    fs::path target;
+    for (int n = 1; n <= 1000 && target.empty(); ++n) {
+        fs::path candidate = with_suffix(file, ".corrupt-" + stamp + (n > 1 ? "-" + std::to_string(n) : ""));
+        if (exists_at_all(with_suffix(candidate, "-wal")) || exists_at_all(with_suffix(candidate, "-shm")))
+            continue;
+        if (!has_db) {
+            if (exists_at_all(candidate)) continue;
+            target = candidate;
+        } else if (rename_no_replace(file, candidate)) {
+            target = candidate;
+        } else if (errno != EEXIST) {
+            problem = std::strerror(errno);
+            return {};
+        }
+    }
+    if (target.empty()) {
+        problem = "no free name to move it to";
+        return {};
+    }
+    // The log must go with its database: left behind, SQLite would apply it to the fresh
+    // save or delete it.
+    const fs::path wal = with_suffix(file, "-wal");
+    if (exists_at_all(wal) && !rename_no_replace(wal, with_suffix(target, "-wal"))) {
+        problem = "cannot move " + quoted(wal) + ": " + std::strerror(errno);
+        return {};
+    }
+    // The -shm holds only an index SQLite rebuilds; moving it keeps the set together.
+    const fs::path shm = with_suffix(file, "-shm");
+    if (exists_at_all(shm)) rename_no_replace(shm, with_suffix(target, "-shm"));
+    return has_db ? target : with_suffix(target, "-wal");
+}
+
+}  // namespace
+
+// --- opening ---------------------------------------------------------------------------
+
+sqlite_store::sqlite_store(fs::path file, store_report report)
+    : file_(std::move(file)), report_(std::move(report)) {
+    try {
+        open_database();
+        load_values();
+        // Validated: from now on closing may fold the log back into the database.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        sqlite3_busy_timeout(db_, frame_busy_ms);
+    } catch (...) {
+        close_handles();
+        throw;
+    }
+}
+
+sqlite_store::~sqlite_store() {
+    close();
+}
+
+namespace {
+
+// Runs one statement on a save being opened and returns the first column of every row as
+// text. Errors become save_open_error, "damaged" when SQLite says the content is bad.
+class open_query {
+public:
+    open_query(sqlite3* db, const fs::path& file) : db_(db), file_(file) {}
+
+    std::vector<std::string> rows(const char* sql) const { return rows(sql, nullptr); }
+
+    // As single(), retrying for up to `ms` while another connection holds the lock: SQLite
+    // does not wait by itself when switching to write-ahead logging.
+    std::string single_waiting(const char* sql, int ms) const {
+        int busy_rc = SQLITE_OK;
+        for (int waited = 0;; waited += 10) {
+            const auto r = rows(sql, &busy_rc);
+            if (busy_rc == SQLITE_OK) return r.empty() ? std::string() : r.front();
+            if (waited >= ms) fail(busy_rc, sqlite3_errstr(busy_rc));
+            sqlite3_sleep(10);
+        }
+    }
+
+    // With `busy`, a busy or locked database sets *busy instead of throwing.
+    std::vector<std::string> rows(const char* sql, int* busy) const {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+        std::vector<std::string> out;
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW) {
+                const auto* text = sqlite3_column_text(stmt, 0);
+                out.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            const std::string message = sqlite3_errmsg(db_);
+            sqlite3_finalize(stmt);
+            if (busy && ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)) {
+                *busy = rc;
+                return {};
+            }
+            fail(rc, message);
+        }
+        sqlite3_finalize(stmt);
+        if (busy) *busy = SQLITE_OK;
+        return out;
+    }
+
+    // Runs f() inside a transaction opened by `begin`; rolled back if f throws.
+    template <class F>
+    auto in_transaction(const char* begin, F f) const {
+        rows(begin);
+        try {
+            auto result = f();
+            rows("COMMIT");
+            return result;
+        } catch (...) {
+            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    std::string single(const char* sql) const {
+        const auto r = rows(sql);
+        return r.empty() ? std::string() : r.front();
+    }
+
+    [[noreturn]] void fail(int rc, const std::string& what) const {
+        if (is_damage(rc)) throw save_open_error("save: " + quoted(file_) + " is damaged: " + what, true);
+        throw save_open_error("save: cannot open " + quoted(file_) + ": " + what, false);
+    }
+
+    [[noreturn]] void damaged(const std::string& what) const {
+        throw save_open_error("save: " + quoted(file_) + " is damaged: " + what, true);
+    }
+
+    [[noreturn]] void unusable(const std::string& what) const {
+        throw save_open_error("save: cannot use " + quoted(file_) + ": " + what, false);
+    }
+
+private:
+    sqlite3* db_;
+    const fs::path& file_;
+};
+
+// True when the file holds no tables yet (a new or empty file); throws when it holds
+// anything other than our one table in our format.
+bool check_layout(const open_query& q) {
+    const int app = std::stoi(q.single("PRAGMA application_id"));
+    const int version = std::stoi(q.single("PRAGMA user_version"));
+    const auto objects = q.rows("SELECT type || ' ' || name FROM sqlite_schema ORDER BY name");
+    if (objects.empty() && (app == 0 || app == application_id) && (version == 0 || version == format_version))
+        return true;
+    if (app != application_id) q.damaged("it is not a Starward save (another program's database)");
+    if (version != format_version)
+        q.damaged("its save format is " + std::to_string(version) + ", this game reads format " +
+                  std::to_string(format_version));
+    if (objects != std::vector<std::string>{std::string("table ") + table_name})
+        q.damaged("it holds other tables, indexes or triggers than the settings table");
+    const auto columns = q.rows(
+        "SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || pk"
+        " FROM pragma_table_info('settings') ORDER BY cid");
+    const std::vector<std::string> expected{"key TEXT 1 1", "type TEXT 1 0", "value ANY 1 0"};
+    if (columns != expected) q.damaged("its settings table has other columns than key, type, value");
+    return false;
+}
+
+}  // namespace
+
+void sqlite_store::open_database() {
+    const open_query q(nullptr, file_);
+    // STRICT tables need SQLite 3.37; an older library would call every save damaged.
+    if (sqlite3_libversion_number() < 3037000)
+        q.unusable(std::string("SQLite ") + sqlite3_libversion() + " is too old (3.37 or later is needed)");
+    std::error_code ec;
+    if (exists_at_all(file_) && !fs::is_regular_file(file_, ec)) q.unusable("it is not a regular file");
+    // SQLite deletes the write-ahead log of an empty database; such a log may hold the
+    // player's progress, so the pair is treated as damaged and kept.
+    const fs::path wal = with_suffix(file_, "-wal");
+    const auto db_size = fs::file_size(file_, ec);
+    const bool db_empty = ec || db_size == 0;
+    ec.clear();
+    const auto wal_size = fs::file_size(wal, ec);
+    if (db_empty && !ec && wal_size > 0)
+        q.damaged("it has a write-ahead log " + quoted(wal) + " but no database content");
+
+    const int rc = sqlite3_open_v2(
+        file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (rc != SQLITE_OK) q.unusable(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+    const open_query query(db_, file_);
+    sqlite3_busy_timeout(db_, open_busy_ms);
+    // Until the file is known good, closing must not write the log into it: a damaged
+    // save is moved aside exactly as it was found.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // A save is data from outside: no schema tricks, no functions run from it.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    if (sqlite3_db_readonly(db_, "main") == 1) query.unusable("it cannot be written (read-only)");
+
+    // One read transaction, so that the check sees one state of a save another instance
+    // may be creating at this moment.
+    const bool fresh = query.in_transaction("BEGIN", [&] {
+        const auto check = query.rows("PRAGMA quick_check");
+        if (check != std::vector<std::string>{"ok"})
+            query.damaged("it fails its integrity check (" +
+                          (check.empty() ? std::string("no result") : check[0]) + ")");
+        return check_layout(query);
+    });
+
+    // A committed value must survive a crash or a power cut: every commit is synced to the
+    // write-ahead log. Both settings are read back, since SQLite may refuse them quietly.
+    const std::string mode = query.single_waiting("PRAGMA journal_mode = WAL", open_busy_ms);
+    if (mode != "wal")
+        query.unusable("the file system does not allow write-ahead logging (journal mode " + mode + ")");
+    query.rows("PRAGMA synchronous = FULL");
+    if (query.single("PRAGMA synchronous") != "2") query.unusable("synchronous = FULL is not in effect");
+
+    // One write transaction, which proves the file can be written and, for a new save,
+    // creates the table after checking again, so that two instances starting at once
+    // create it once and neither takes the other's new table for a foreign one.
+    const auto write_step = [&](const std::string& sql) {
+        const int step = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+        // The file opened for writing, so a plain read-only refusal comes from its header
+        // (a write format this SQLite does not know).
+        if (step == SQLITE_READONLY) query.damaged("its header forbids writing to it");
+        if (step != SQLITE_OK) query.fail(step, sqlite3_errmsg(db_));
+    };
+    bool created = false;
+    try {
+        write_step("BEGIN IMMEDIATE");
+        if (fresh && check_layout(query)) {
+            write_step(create_table_sql);
+            write_step("PRAGMA application_id = " + std::to_string(application_id));
+            created = true;
+        }
+        // Rewrites the version it holds: a write that changes nothing, rolled back for a
+        // save that exists.
+        write_step("PRAGMA user_version = " + std::to_string(format_version));
+        write_step(created ? "COMMIT" : "ROLLBACK");
+    } catch (...) {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    if (created && query.in_transaction("BEGIN", [&] { return check_layout(query); }))
+        query.unusable("the settings table could not be created");
+
+    const auto prepare = [&](const char* sql, sqlite3_stmt*& stmt) {
+        const int prc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (prc != SQLITE_OK) query.fail(prc, sqlite3_errmsg(db_));
+    };
+    prepare("BEGIN IMMEDIATE", begin_);
+    prepare(upsert_sql, upsert_);
+    prepare("COMMIT", commit_);
+    prepare("ROLLBACK", rollback_);
+}
+
+void sqlite_store::load_values() {
+    const open_query query(db_, file_);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &stmt, nullptr);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW) break;
+        const auto* key_text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        std::string key(key_text ? key_text : "", std::size_t(sqlite3_column_bytes(stmt, 0)));
+        const auto* type_text = sqlite3_column_text(stmt, 1);
+        const std::string type = type_text ? reinterpret_cast<const char*>(type_text) : "";
+        const int value_type = sqlite3_column_type(stmt, 2);
+        entry e;
+        bool good = false;
+        if (type == "int" && value_type == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(stmt, 2);
+            good = v >= INT32_MIN && v <= INT32_MAX;
+            e.int_value = int(v);
+        } else if (type == "float" && value_type == SQLITE_FLOAT) {
+            good = true;
+            e.is_float = true;
+            e.float_value = static_cast<float>(sqlite3_column_double(stmt, 2));
+        } else if (type == "float" && value_type == SQLITE_BLOB && sqlite3_column_bytes(stmt, 2) == 4) {
+            good = true;
+            e.is_float = true;
+            e.float_value = float_from_bytes(static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 2)));
+        }
+        // The table's checks make this unreachable for an intact file; a bad entry is left
+        // in the file untouched and reads 0 until the game writes the key again.
+        if (!good) {
+            report("save: " + quoted(file_) + " has an unreadable entry \"" + key + "\" (type \"" + type +
+                   "\"); it reads 0");
+            continue;
+        }
+        values_.insert_or_assign(std::move(key), e);
+    }
+    if (rc != SQLITE_DONE) {
+        const std::string message = sqlite3_errmsg(db_);
+        sqlite3_finalize(stmt);
+        query.fail(rc, message);
+    }
+    sqlite3_finalize(stmt);
+}
+
+// --- values ----------------------------------------------------------------------------
+
+void sqlite_store::set_entry(std::string_view key, const entry& value) {
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+        it = values_.emplace(std::string(key), value).first;
+    } else {
+        entry& old = it->second;
+        const bool same = old.is_float == value.is_float &&
+                          (value.is_float ? float_bits(old.float_value) == float_bits(value.float_value)
+                                          : old.int_value == value.int_value);
+        // A screen may write the same value every frame; that must cost no disk work.
+        if (same) return;
+        old.is_float = value.is_float;
+        old.int_value = value.int_value;
+        old.float_value = value.float_value;
+    }
+    if (!it->second.dirty) {
+        it->second.dirty = true;
+        dirty_.push_back(it);
+    }
+}
+
+void sqlite_store::write_int(std::string_view key, int value) {
+    entry e;
+    e.int_value = value;
+    set_entry(key, e);
+}
+
+void sqlite_store::write_float(std::string_view key, float value) {
+    entry e;
+    e.is_float = true;
+    e.float_value = value;
+    set_entry(key, e);
+}
+
+int sqlite_store::read_int(std::string_view key) {
+    const auto it = values_.find(key);
+    return it == values_.end() || it->second.is_float ? 0 : it->second.int_value;
+}
+
+float sqlite_store::read_float(std::string_view key) {
+    const auto it = values_.find(key);
+    return it == values_.end() || !it->second.is_float ? 0.0f : it->second.float_value;
+}
+
+std::map<std::string, int> sqlite_store::all_ints() const {
+    std::map<std::string, int> out;
+    for (const auto& [k, e] : values_)
+        if (!e.is_float) out.emplace(k, e.int_value);
+    return out;
+}
+
+std::map<std::string, float> sqlite_store::all_floats() const {
+    std::map<std::string, float> out;
+    for (const auto& [k, e] : values_)
+        if (e.is_float) out.emplace(k, e.float_value);
+    return out;
+}
+
+// --- saving ----------------------------------------------------------------------------
+
+void sqlite_store::rollback_if_open() {
+    if (sqlite3_get_autocommit(db_)) return;
+    sqlite3_step(rollback_);
+    sqlite3_reset(rollback_);
+}
+
+bool sqlite_store::write_pending() {
+    // Runs a prepared statement to completion; on failure keeps SQLite's message.
+    const auto run = [&](sqlite3_stmt* stmt) {
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE) last_error_ = sqlite3_errmsg(db_);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return rc == SQLITE_DONE;
+    };
+    rollback_if_open();  // a failed rollback of an earlier attempt must not block this one
+    if (!run(begin_)) {
+        rollback_if_open();
+        return false;
+    }
+    for (const auto& it : dirty_) {
+        const std::string& key = it->first;
+        const entry& e = it->second;
+        sqlite3_bind_text(upsert_, 1, key.data(), int(key.size()), SQLITE_STATIC);
+        sqlite3_bind_text(upsert_, 2, e.is_float ? "float" : "int", -1, SQLITE_STATIC);
+        unsigned char bytes[4];
+        if (!e.is_float) {
+            sqlite3_bind_int(upsert_, 3, e.int_value);
+        } else if (std::isnan(e.float_value)) {
+            nan_bytes(e.float_value, bytes);
+            sqlite3_bind_blob(upsert_, 3, bytes, 4, SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_double(upsert_, 3, double(e.float_value));
+        }
+        if (!run(upsert_)) {
+            rollback_if_open();
+            return false;
+        }
+    }
+    if (!run(commit_)) {
+        rollback_if_open();
+        return false;
+    }
+    for (const auto& it : dirty_) it->second.dirty = false;
+    dirty_.clear();
+    return true;
+}
+
+void sqlite_store::commit() {
+    if (dirty_.empty()) return;
+    if (!db_) {
+        if (!reported_closed_)
+            report("save: " + quoted(file_) + " is closed; later changes are kept in memory only");
+        reported_closed_ = true;
+        return;
+    }
+    if (commits_to_skip_ > 0) {
+        --commits_to_skip_;
+        return;
+    }
+    if (write_pending()) {
+        if (failed_commits_ > 0)
+            report("save: " + quoted(file_) + " is written again after " + std::to_string(failed_commits_) +
+                   " failed attempts");
+        failed_commits_ = 0;
+        last_failure_.clear();
+        return;
+    }
+    ++failed_commits_;
+    commits_to_skip_ = std::min((1 << std::min(failed_commits_ - 1, 6)) - 1, longest_commit_pause);
+    // Reported once per kind of failure, not at every frame it persists.
+    if (last_error_ != last_failure_) {
+        report("save: cannot write " + quoted(file_) + " (" + last_error_ + "); " +
+               std::to_string(dirty_.size()) + " changed values are kept and saving is tried again");
+        last_failure_ = last_error_;
+    }
+}
+
+void sqlite_store::close() {
+    if (!db_) return;
+    if (!dirty_.empty()) {
+        sqlite3_busy_timeout(db_, close_busy_ms);
+        if (!write_pending())
+            report("save: cannot write " + quoted(file_) + " before closing (" + last_error_ + "); " +
+                   std::to_string(dirty_.size()) + " changed values are not saved");
+        else if (failed_commits_ > 0)
+            report("save: " + quoted(file_) + " is written again after " + std::to_string(failed_commits_) +
+                   " failed attempts");
+    }
+    close_handles();
+}
+
+void sqlite_store::close_handles() {
+    for (sqlite3_stmt** stmt : {&begin_, &upsert_, &commit_, &rollback_}) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void sqlite_store::report(const std::string& message) const {
+    if (report_) report_(message);
+}
+
+// --- the app's entry points ------------------------------------------------------------
+
+fs::path default_save_dir() {
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data && fs::path(data).is_absolute())
+        return fs::path(data) / "starward";
+    fs::path home;
+    if (const char* h = std::getenv("HOME"); h && *h) {
+        home = h;
+    } else {
+        std::vector<char> buffer(16384);
+        passwd pw{};
+        passwd* found = nullptr;
+        if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+            home = found->pw_dir;
+    }
+    if (home.empty()) return {};
+    return home / ".local" / "share" / "starward";
+}
+
+std::unique_ptr<key_value_store> open_save(const fs::path& dir, store_report report) {
+    const auto say = [&](const std::string& message) {
+        if (report) report(message);
+    };
+    if (dir.empty()) {
+        say("save: no save directory is known (set HOME or XDG_DATA_HOME, or pass --save-dir); "
+            "progress of this run is not saved");
+        return std::make_unique<memory_store>();
+    }
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        say("save: cannot create the save directory " + quoted(dir) + " (" + ec.message() +
+            "); progress of this run is not saved");
+        return std::make_unique<memory_store>();
+    }
+    const fs::path file = dir / save_file_name;
+    try {
+        return std::make_unique<sqlite_store>(file, report);
+    } catch (const save_open_error& e) {
+        if (!e.damaged()) {
+            say(std::string(e.what()) + "; progress of this run is not saved");
+            return std::make_unique<memory_store>();
+        }
+        say(e.what());
+    }
+    std::string problem;
+    const fs::path kept = move_aside(file, problem);
+    if (kept.empty()) {
+        say("save: cannot move the damaged save " + quoted(file) + " aside (" + problem +
+            "); it is left as it is and progress of this run is not saved");
+        return std::make_unique<memory_store>();
+    }
+    say("save: the damaged save is kept as " + quoted(kept) + "; starting with fresh progress in " +
+        quoted(file));
+    try {
+        return std::make_unique<sqlite_store>(file, report);
+    } catch (const save_open_error& e) {
+        say(std::string(e.what()) + "; progress of this run is not saved");
+        return std::make_unique<memory_store>();
+    }
+}
+
+std::unique_ptr<key_value_store> open_save(const fs::path& dir, debug_log& log) {
+    return open_save(dir, [&log](const std::string& message) { log.write(message); });
+}
+
+}  // namespace engine

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <random>
+
+#include "engine/store/sqlite_store.h"
+#include "fault_vfs.h"
+#include "save_files.h"
+
+namespace store_test {
+namespace {
+
+using engine::sqlite_store;
+
+bool mentions(const std::vector<std::string>& messages, const std::string& part) {
+    for (const auto& m : messages)
+        if (m.find(part) != std::string::npos) return true;
+    return false;
+}
+
+std::string joined(const std::vector<std::string>& messages) {
+    std::string out;
+    for (const auto& m : messages) out += m + "\n";
+    return out;
+}
+
+class save_damage_test : public save_dir_test {
+protected:
+    // A save of many keys (several pages), closed, so that its file holds everything.
+    std::string good_save_bytes() {
+        {
+            sqlite_store store(file);
+            for (int k = 0; k < 300; ++k) store.write_int("owned flag " + std::to_string(k), k + 1);
+            store.write_float("ship_endurance_capacity", 0.015f);
+        }
+        EXPECT_FALSE(fs::exists(with_suffix(file, "-wal"))) << "closing left a log";
+        std::string bytes = read_bytes(file);
+        fs::remove(file);
+        return bytes;
+    }
+
+    void clear_dir() {
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+        messages.clear();
+    }
+
+    std::vector<fs::path> moved_aside() const { return files_starting("progress.sqlite3.corrupt-"); }
+
+    // The store open_save returned, as a working save (not the memory fallback).
+    static sqlite_store* as_save(const std::unique_ptr<engine::key_value_store>& store) {
+        return dynamic_cast<sqlite_store*>(store.get());
+    }
+};
+
+// A save that is garbage, cut short, zeroed, someone else's, or a lone log: detected, kept
+// byte for byte under a new name, and the game goes on with a fresh save; what SQLite can
+// read (an empty file, a stray log beside a good save) is read.
+TEST_F(save_damage_test, damaged_saves_are_moved_aside_intact_and_replaced_by_a_fresh_one) {
+    const std::string good = good_save_bytes();
+    std::string foreign;
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, "CREATE TABLE scores (name TEXT, points INTEGER)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        foreign = read_bytes(file);
+        fs::remove(file);
+    }
+    std::string garbage;
+    for (int i = 0; i < 300; ++i) garbage += "this is not a database\n";
+    const std::string log_garbage(8192, 'w');
+
+    struct damage_case {
+        const char* name;
+        std::optional<std::string> db, wal;  // the files as found; none: absent
+        bool damaged;                        // else read, holding the good values or none
+        bool holds_good_values;
+    };
+    const damage_case cases[] = {
+        {"garbage", garbage, {}, true, false},
+        {"zero-filled", std::string(16384, '\0'), {}, true, false},
+        {"truncated to half", good.substr(0, good.size() / 2), {}, true, false},
+        {"header only", good.substr(0, 100), {}, true, false},
+        {"garbage after a valid header", good.substr(0, 100) + garbage, {}, true, false},
+        {"another program's database", foreign, {}, true, false},
+        {"log without its database", {}, log_garbage, true, false},
+        {"log beside an empty database", std::string(), log_garbage, true, false},
+        {"empty file", std::string(), {}, false, false},
+        {"stray log beside a good save", good, log_garbage, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_dir();
+        if (c.db) write_bytes(file, *c.db);
+        if (c.wal) write_bytes(with_suffix(file, "-wal"), *c.wal);
+
+        auto store = engine::open_save(dir, collect);
+        sqlite_store* save = as_save(store);
+        ASSERT_NE(save, nullptr) << "fell back to memory:\n" << joined(messages);
+        const auto moved = moved_aside();
+        if (c.damaged) {
+            EXPECT_TRUE(mentions(messages, "\"" + file.string() + "\" is damaged")) << joined(messages);
+            ASSERT_FALSE(moved.empty()) << "the damaged save was not kept";
+            const fs::path& kept = moved.front();  // the database, or the log alone
+            if (c.db) {
+                EXPECT_EQ(read_bytes(kept), *c.db) << "the moved-aside save differs from the original";
+                EXPECT_TRUE(mentions(messages, kept.string())) << "the message does not say where it went";
+            }
+            if (c.wal) {
+                const fs::path kept_wal = c.db ? with_suffix(kept, "-wal") : kept;
+                EXPECT_EQ(kept_wal.filename().string().substr(kept_wal.filename().string().size() - 4),
+                          "-wal");
+                EXPECT_EQ(read_bytes(kept_wal), *c.wal) << "the moved-aside log differs from the original";
+            }
+            EXPECT_TRUE(save->all_ints().empty() && save->all_floats().empty());
+        } else {
+            EXPECT_TRUE(messages.empty()) << joined(messages);
+            EXPECT_TRUE(moved.empty());
+            EXPECT_EQ(save->read_int("owned flag 299"), c.holds_good_values ? 300 : 0);
+            EXPECT_EQ(save->read_float("ship_endurance_capacity"), c.holds_good_values ? 0.015f : 0.0f);
+        }
+        // The save now in place works.
+        save->write_int("level_no", 4);
+        store.reset();
+        messages.clear();
+        sqlite_store reopened(file, collect);
+        EXPECT_EQ(reopened.read_int("level_no"), 4);
+        EXPECT_TRUE(messages.empty()) << joined(messages);
+    }
+}
+
+// Two saves damaged within the same second are both kept, under different names.
+TEST_F(save_damage_test, a_moved_aside_save_is_never_overwritten) {
+    const std::string first(5000, 'a'), second(6000, 'b');
+    for (const std::string* bytes : {&first, &second}) {
+        write_bytes(file, *bytes);
+        ASSERT_NE(as_save(engine::open_save(dir, collect)), nullptr) << joined(messages);
+    }
+    const auto moved = moved_aside();
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(read_bytes(moved[0]) + read_bytes(moved[1]), first + second);
+}
+
+// Where no save can be used at all, the game still runs, on a memory store, and says why;
+// nothing in the way is touched.
+TEST_F(save_damage_test, an_unusable_save_location_falls_back_to_memory) {
+    struct unusable_case {
+        const char* name;
+        std::function<fs::path()> make;  // returns the save directory to open
+        const char* message_part;
+    };
+    const unusable_case cases[] = {
+        {"the save file is a directory",
+         [&] {
+             fs::create_directories(file / "inside");
+             return dir;
+         },
+         "progress.sqlite3"},
+        {"the save directory cannot be created",
+         [&] {
+             write_bytes(dir / "plain file", "x");
+             return dir / "plain file" / "starward";
+         },
+         "plain file"},
+        {"no save directory is known", [] { return fs::path(); }, "no save directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_dir();
+        const fs::path save_dir = c.make();
+        auto store = engine::open_save(save_dir, collect);
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(as_save(store), nullptr);
+        EXPECT_TRUE(mentions(messages, c.message_part)) << joined(messages);
+        EXPECT_TRUE(mentions(messages, "not saved")) << joined(messages);
+        EXPECT_TRUE(moved_aside().empty());
+        if (fs::exists(file)) {
+            EXPECT_TRUE(fs::is_directory(file / "inside")) << "the directory was touched";
+        }
+        store->write_int("level_no", 3);
+        store->commit();
+        EXPECT_EQ(store->read_int("level_no"), 3);
+    }
+}
+
+TEST(default_save_dir, follows_xdg_data_home_then_home) {
+    struct env_case {
+        const char* xdg;  // nullptr: unset
+        const char* home;
+        const char* expected;
+    };
+    const env_case cases[] = {
+        {"/data", "/home/pilot", "/data/starward"},
+        {"relative/data", "/home/pilot", "/home/pilot/.local/share/starward"},  // relative is ignored
+        {"", "/home/pilot", "/home/pilot/.local/share/starward"},
+        {nullptr, "/home/pilot", "/home/pilot/.local/share/starward"},
+    };
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto restore = [](const char* name, const std::optional<std::string>& v) {
+        if (v)
+            setenv(name, v->c_str(), 1);
+        else
+            unsetenv(name);
+    };
+    const auto old_xdg = saved("XDG_DATA_HOME"), old_home = saved("HOME");
+    for (const auto& c : cases) {
+        restore("XDG_DATA_HOME", c.xdg ? std::optional<std::string>(c.xdg) : std::nullopt);
+        setenv("HOME", c.home, 1);
+        EXPECT_EQ(engine::default_save_dir(), fs::path(c.expected)) << (c.xdg ? c.xdg : "(unset)");
+    }
+    restore("XDG_DATA_HOME", old_xdg);
+    restore("HOME", old_home);
+}
+
+// Saves damaged in a thousand ways (bit flips, cuts, zeroed runs): open_save never crashes,
+// never falls back to memory, and either reads the file or keeps it byte for byte.
+TEST_F(save_damage_test, a_thousand_mutated_saves_are_read_or_kept_intact) {
+    use_ram_disk();
+    const std::string good = good_save_bytes();
+    const char* seed_text = std::getenv("STARWARD_MUTATION_SEED");
+    const unsigned seed = seed_text ? unsigned(std::strtoul(seed_text, nullptr, 10)) : 20240611u;
+    SCOPED_TRACE("STARWARD_MUTATION_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
+    const auto below = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
+    int damaged = 0, read = 0;
+    for (int round = 0; round < 1000; ++round) {
+        std::string bytes = good;
+        switch (round % 3) {
+            case 0: {  // bit flips, half of the time in the header and first page
+                const std::size_t span = below(2) ? 4096 : bytes.size();
+                for (std::size_t n = 1 + below(8); n > 0; --n) bytes[below(span)] ^= char(1 << below(8));
+                break;
+            }
+            case 1:  // cut short
+                bytes.resize(below(bytes.size()));
+                break;
+            default: {  // a zeroed run
+                const std::size_t at = below(bytes.size());
+                const std::size_t n = std::min(bytes.size() - at, 1 + below(8192));
+                std::fill_n(bytes.begin() + std::ptrdiff_t(at), n, '\0');
+                break;
+            }
+        }
+        clear_dir();
+        write_bytes(file, bytes);
+        auto store = engine::open_save(dir, collect);
+        sqlite_store* save = as_save(store);
+        ASSERT_NE(save, nullptr) << "round " << round << " fell back to memory:\n" << joined(messages);
+        const auto moved = moved_aside();
+        if (!moved.empty()) {
+            ++damaged;
+            ASSERT_EQ(read_bytes(moved.front()), bytes) << "round " << round << ": the kept save differs";
+            ASSERT_TRUE(save->all_ints().empty()) << "round " << round;
+        } else {
+            ++read;
+        }
+        // Whatever was accepted, the game can go on saving in it.
+        save->write_int("level_no", round);
+        save->commit();
+        ASSERT_EQ(save->pending_count(), 0u) << "round " << round << ": an accepted save cannot be written\n"
+                                             << joined(messages);
+        ASSERT_EQ(save->read_int("level_no"), round);
+    }
+    // Both outcomes must have been met, or the mutations test nothing.
+    EXPECT_GT(damaged, 100);
+    EXPECT_GT(read, 100);
+}
+
+struct fault_case {
+    const char* name;
+    unsigned ops;
+    int code;
+    const char* message_part;
+};
+const fault_case io_faults[] = {
+    {"disk full at a write", fault_vfs::write, SQLITE_FULL, "full"},
+    {"I/O error at a write", fault_vfs::write, SQLITE_IOERR_WRITE, "I/O error"},
+    {"I/O error at a sync", fault_vfs::sync, SQLITE_IOERR_FSYNC, "I/O error"},
+};
+
+// A full disk or an I/O error at any write or sync of a save: no crash, a clear message,
+// the values stay in memory and are saved at a later commit once the disk works again;
+// the file on disk holds the old values or the new ones, never a mix, and stays intact.
+TEST_F(save_damage_test, io_errors_at_every_write_and_sync_of_a_save_lose_nothing) {
+    constexpr int keys = 10;
+    const auto write_all = [](engine::key_value_store& s, int v) {
+        for (int k = 0; k < keys; ++k) s.write_int("key " + std::to_string(k), v);
+        s.write_float("float", float(v) + 0.5f);
+    };
+    // Every key holds `v`, or none does.
+    const auto holds = [](engine::key_value_store& s, int v) {
+        for (int k = 0; k < keys; ++k)
+            if (s.read_int("key " + std::to_string(k)) != v) return false;
+        return s.read_float("float") == float(v) + 0.5f;
+    };
+    for (const auto& c : io_faults) {
+        for (const bool disk_recovers : {true, false}) {
+            bool fired = true;
+            for (long n = 1; fired; ++n) {
+                SCOPED_TRACE(std::string(c.name) +
+                             (disk_recovers ? ", disk recovers" : ", disk stays broken") +
+                             ", failing from call " + std::to_string(n));
+                ASSERT_LT(n, 200) << "the fault never stops firing";
+                clear_dir();
+                {
+                    sqlite_store store(file);
+                    write_all(store, 1);
+                }
+                bool failed_commit = false;
+                {
+                    fault_vfs vfs;
+                    sqlite_store store(file, collect);
+                    vfs.fail_from(n, c.ops, c.code);
+                    write_all(store, 2);
+                    store.commit();
+                    failed_commit = store.pending_count() > 0;
+                    if (failed_commit) {
+                        EXPECT_EQ(store.pending_count(), std::size_t(keys + 1));
+                        EXPECT_TRUE(holds(store, 2)) << "the store forgot the values it could not save";
+                        EXPECT_TRUE(mentions(messages, "cannot write \"" + file.string() + "\""))
+                            << joined(messages);
+                        EXPECT_TRUE(mentions(messages, c.message_part)) << joined(messages);
+                    }
+                    if (disk_recovers) {
+                        vfs.disarm();
+                        store.commit();
+                        EXPECT_EQ(store.pending_count(), 0u) << "not saved at the next commit";
+                    }
+                    store.close();
+                    fired = vfs.fired();
+                    if (!disk_recovers && failed_commit) {
+                        EXPECT_TRUE(mentions(messages, "not saved")) << joined(messages);
+                    }
+                }
+                EXPECT_EQ(integrity_check(file), "ok");
+                messages.clear();
+                sqlite_store reopened(file, collect);
+                EXPECT_TRUE(messages.empty()) << joined(messages);
+                if (disk_recovers || !failed_commit)
+                    EXPECT_TRUE(holds(reopened, 2)) << "committed values are missing";
+                else
+                    EXPECT_TRUE(holds(reopened, 1) || holds(reopened, 2))
+                        << "the save holds a mix of two commits";
+            }
+        }
+    }
+}
+
+// A full disk or an I/O error while the first start creates the save: the game runs on
+// (on a memory store when the save could not be made, saying so), and what is left on
+// disk opens as a good save at the next start, never as a damaged one.
+TEST_F(save_damage_test, io_errors_while_creating_a_save_leave_nothing_damaged) {
+    for (const auto& c : io_faults) {
+        bool fired = true;
+        for (long n = 1; fired; ++n) {
+            SCOPED_TRACE(std::string(c.name) + ", failing from call " + std::to_string(n));
+            ASSERT_LT(n, 200) << "the fault never stops firing";
+            clear_dir();
+            {
+                fault_vfs vfs;
+                vfs.fail_from(n, c.ops, c.code);
+                auto store = engine::open_save(dir, collect);
+                fired = vfs.fired();
+                if (!as_save(store)) {
+                    EXPECT_TRUE(mentions(messages, c.message_part)) << joined(messages);
+                    EXPECT_TRUE(mentions(messages, "not saved")) << joined(messages);
+                }
+                store->write_int("first_time", 1);
+                store->commit();
+                EXPECT_EQ(store->read_int("first_time"), 1);
+            }
+            messages.clear();
+            auto next_start = engine::open_save(dir, collect);
+            EXPECT_NE(as_save(next_start), nullptr) << joined(messages);
+            EXPECT_TRUE(messages.empty()) << joined(messages);
+            EXPECT_TRUE(moved_aside().empty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace store_test

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <variant>
+
+#include "engine/store/sqlite_store.h"
+#include "fault_vfs.h"
+#include "save_files.h"
+
+namespace store_test {
+namespace {
+
+using engine::sqlite_store;
+
+// Floats compared by their bits, so -0 differs from 0 and a NaN equals itself.
+std::map<std::string, std::uint32_t> float_bits(const std::map<std::string, float>& values) {
+    std::map<std::string, std::uint32_t> out;
+    for (const auto& [k, v] : values) out[k] = std::bit_cast<std::uint32_t>(v);
+    return out;
+}
+
+using sqlite_store_test = save_dir_test;
+
+// The save behaves like memory_store, and what it holds comes back bit for bit after the
+// game restarts, whatever the keys look like.
+TEST_F(sqlite_store_test, values_come_back_after_reopen_exactly_as_a_memory_store_holds_them) {
+    using write = std::pair<std::string, std::variant<int, float>>;
+    const std::string long_key(10000, 'k');
+    const std::vector<write> writes = {
+        {"first_time", 1},
+        {"user_price", std::numeric_limits<int>::min()},
+        {"level_no", std::numeric_limits<int>::max()},
+        {"ship_endurance_capacity", 0.015f},
+        {"", 5},
+        {"it's'); DROP TABLE settings; --", 6},
+        {"ключ ✓", 7.5f},
+        {std::string("a\0b", 3), 8},
+        {"a", 9},
+        {long_key, 10},
+        {"negative zero", -0.0f},
+        {"nan with payload", std::bit_cast<float>(0x7fc12345u)},
+        {"negative nan", std::bit_cast<float>(0xffa00001u)},
+        {"infinity", -std::numeric_limits<float>::infinity()},
+        {"smallest", std::numeric_limits<float>::denorm_min()},
+        {"largest", std::numeric_limits<float>::max()},
+        // A key changes type: the later write replaces the value and its type.
+        {"switches to float", 3},
+        {"switches to float", 0.25f},
+        {"switches to int", 0.5f},
+        {"switches to int", 4},
+        {"written twice", 1},
+        {"written twice", 2},
+    };
+    engine::memory_store expected;
+    {
+        sqlite_store store(file, collect);
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            const auto& [key, value] = writes[i];
+            if (const int* v = std::get_if<int>(&value)) {
+                store.write_int(key, *v);
+                expected.write_int(key, *v);
+            } else {
+                store.write_float(key, std::get<float>(value));
+                expected.write_float(key, std::get<float>(value));
+            }
+            // Half of the values reach the file through commits, the rest through closing.
+            if (i == writes.size() / 2) store.commit();
+        }
+    }
+    sqlite_store reopened(file, collect);
+    EXPECT_EQ(reopened.all_ints(), expected.all_ints());
+    EXPECT_EQ(float_bits(reopened.all_floats()), float_bits(expected.all_floats()));
+    EXPECT_EQ(reopened.read_int("switches to float"), 0) << "an int read of a float key reads 0";
+    EXPECT_EQ(reopened.read_float("switches to int"), 0.0f) << "a float read of an int key reads 0";
+    EXPECT_EQ(reopened.read_int("never written"), 0);
+    EXPECT_EQ(reopened.read_float("never written"), 0.0f);
+    EXPECT_EQ(reopened.read_int("A"), 0) << "keys compare exactly";
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    reopened.close();
+    EXPECT_EQ(integrity_check(file), "ok");
+}
+
+// A screen writes the same key every frame: that must reach neither the disk nor a lock,
+// and a commit writes all its changes in one transaction (one sync, however many keys).
+TEST_F(sqlite_store_test, unchanged_writes_cost_no_io_and_a_commit_is_one_transaction) {
+    fault_vfs vfs;
+    sqlite_store store(file, collect);
+    store.write_int("weapon_index", 2);
+    store.write_float("nan", std::bit_cast<float>(0x7fc00001u));
+    store.write_float("zero", 0.0f);
+    store.commit();
+
+    const auto before = vfs.counts();
+    for (int frame = 0; frame < 10; ++frame) {
+        store.write_int("weapon_index", 2);
+        store.write_float("nan", std::bit_cast<float>(0x7fc00001u));
+        store.write_float("zero", 0.0f);
+        store.commit();
+    }
+    EXPECT_EQ(vfs.counts(), before) << "unchanged values or empty commits touched the save";
+    EXPECT_EQ(store.pending_count(), 0u);
+
+    store.write_float("zero", -0.0f);  // a different float, though it compares equal
+    EXPECT_EQ(store.pending_count(), 1u);
+
+    const auto syncs_of_commit = [&](int keys) {
+        for (int k = 0; k < keys; ++k)
+            store.write_int("key " + std::to_string(k), store.read_int("key 0") + 1);
+        const long syncs = vfs.counts().syncs;
+        store.commit();
+        EXPECT_EQ(store.pending_count(), 0u);
+        return vfs.counts().syncs - syncs;
+    };
+    const long one_key = syncs_of_commit(1);
+    const long fifty_keys = syncs_of_commit(50);
+    EXPECT_GE(one_key, 1) << "a commit must be synced to disk";
+    EXPECT_EQ(fifty_keys, one_key) << "the changes of one commit were split into several transactions";
+    EXPECT_TRUE(messages.empty());
+}
+
+// Another program holds the save's write lock: the commit reports it, keeps the values and
+// saves them once the lock is free.
+TEST_F(sqlite_store_test, a_busy_save_keeps_the_values_and_saves_them_later) {
+    sqlite_store store(file, collect);
+    store.write_int("user_price", 100);
+    store.commit();
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store.write_int("user_price", 250);
+    store.write_float("ship_endurance_capacity", 0.02f);
+    store.commit();
+    EXPECT_EQ(store.pending_count(), 2u);
+    EXPECT_EQ(store.read_int("user_price"), 250);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(file.string()), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("locked"), std::string::npos) << messages[0];
+    store.commit();  // still locked: the same failure is not reported again
+    EXPECT_EQ(messages.size(), 1u);
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    for (int frame = 0; frame < 100 && store.pending_count() > 0; ++frame) store.commit();
+    EXPECT_EQ(store.pending_count(), 0u) << "the values were not saved after the lock was released";
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].find("written again"), std::string::npos) << messages[1];
+    store.close();
+
+    sqlite_store reopened(file, collect);
+    EXPECT_EQ(reopened.read_int("user_price"), 250);
+    EXPECT_EQ(reopened.read_float("ship_endurance_capacity"), 0.02f);
+}
+
+// Two game instances on one save, both creating it and committing at the same time: the
+// file stays intact and each keeps every value it saved.
+TEST_F(sqlite_store_test, two_processes_on_one_save_keep_it_intact) {
+    constexpr int commits = 300;
+    pid_t children[2];
+    for (int id = 0; id < 2; ++id) {
+        children[id] = fork();
+        ASSERT_GE(children[id], 0);
+        if (children[id] == 0) {
+            int code = 0;
+            try {
+                sqlite_store store(
+                    file, [](const std::string& m) { std::fprintf(stderr, "child: %s\n", m.c_str()); });
+                const std::string own = "process " + std::to_string(id);
+                for (int i = 1; i <= commits; ++i) {
+                    store.write_int(own, i);
+                    store.write_float(own + " float", float(i) * 0.5f);
+                    store.write_int("shared", id * 1000 + i);
+                    store.commit();
+                }
+                store.close();
+                code = store.pending_count() == 0 ? 0 : 4;
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "child: %s\n", e.what());
+                code = 5;
+            }
+            _exit(code);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed, status " << status;
+    }
+    EXPECT_EQ(integrity_check(file), "ok");
+    sqlite_store store(file, collect);
+    for (int id = 0; id < 2; ++id) {
+        const std::string own = "process " + std::to_string(id);
+        EXPECT_EQ(store.read_int(own), commits) << own;
+        EXPECT_EQ(store.read_float(own + " float"), float(commits) * 0.5f) << own;
+    }
+    const int shared = store.read_int("shared");
+    EXPECT_TRUE(shared == commits || shared == 1000 + commits) << shared;
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace store_test
