@@ -1,5 +1,7 @@
 #include "engine/render/mesh.h"
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <mutex>

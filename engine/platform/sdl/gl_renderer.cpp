@@ -1,0 +1,749 @@
+#include "engine/platform/sdl/gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/platform/platform.h"
+#include "engine/platform/sdl/gl_shaders.h"
+#include "engine/render/texture.h"
+
+namespace engine::platform {
+
+namespace {
+
+static_assert(sizeof(mesh_vertex) == 10 * sizeof(float), "mesh_vertex is uploaded as it is");
+static_assert(sizeof(particle_sprite) == 11 * sizeof(float), "particle_sprite is uploaded as it is");
+
+constexpr int instance_floats = 16 + 9 + 4;
+constexpr int ui_vertex_floats = 18;
+constexpr int bloom_levels = 5;
+constexpr int nebula_size = 256;
+
+const char* version_lines(glsl_dialect dialect) {
+    if (dialect == glsl_dialect::es_300)
+        return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
+               "precision highp samplerCube;\n";
+    return "#version 330 core\n";
+}
+
+GLuint compile(const char* program, GLenum type, const char* source, glsl_dialect dialect) {
+    const GLuint shader = glCreateShader(type);
+    const char* parts[] = {version_lines(dialect), source};
+    glShaderSource(shader, 2, parts, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint length = 0;
+        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+        glGetShaderInfoLog(shader, length, nullptr, log.data());
+        glDeleteShader(shader);
+        throw platform_error(std::string("shader ") + program +
+                             (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") +
+                             " does not compile: " + log);
+    }
+    return shader;
+}
+
+// Colours are given as seen (sRGB); lighting and blending work on linear values.
+float linear(float c) {
+    return c <= 0 ? 0.0f : std::pow(c, 2.2f);
+}
+
+void set_colour_uniform(GLint location, const color& c, float scale = 1.0f) {
+    glUniform3f(location, linear(c.r) * scale, linear(c.g) * scale, linear(c.b) * scale);
+}
+
+}  // namespace
+
+// --- Programs ------------------------------------------------------------------------
+
+gl_program::gl_program(const char* name, const char* vertex_source, const char* fragment_source,
+                       glsl_dialect dialect) {
+    const GLuint vs = compile(name, GL_VERTEX_SHADER, vertex_source, dialect);
+    GLuint fs = 0;
+    try {
+        fs = compile(name, GL_FRAGMENT_SHADER, fragment_source, dialect);
+    } catch (...) {
+        glDeleteShader(vs);
+        throw;
+    }
+    id_ = glCreateProgram();
+    glAttachShader(id_, vs);
+    glAttachShader(id_, fs);
+    glLinkProgram(id_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(id_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint length = 0;
+        glGetProgramiv(id_, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+        glGetProgramInfoLog(id_, length, nullptr, log.data());
+        glDeleteProgram(id_);
+        id_ = 0;
+        throw platform_error(std::string("shader ") + name + " does not link: " + log);
+    }
+}
+
+gl_program::~gl_program() {
+    if (id_) glDeleteProgram(id_);
+}
+
+gl_program::gl_program(gl_program&& other) noexcept : id_(other.id_), uniforms_(std::move(other.uniforms_)) {
+    other.id_ = 0;
+}
+
+gl_program& gl_program::operator=(gl_program&& other) noexcept {
+    if (this != &other) {
+        if (id_) glDeleteProgram(id_);
+        id_ = other.id_;
+        uniforms_ = std::move(other.uniforms_);
+        other.id_ = 0;
+    }
+    return *this;
+}
+
+GLint gl_program::uniform(const char* name) {
+    auto it = uniforms_.find(name);
+    if (it == uniforms_.end()) it = uniforms_.emplace(name, glGetUniformLocation(id_, name)).first;
+    return it->second;
+}
+
+// --- Set-up --------------------------------------------------------------------------
+
+gl_renderer::gl_renderer(const std::string& font_path, int msaa_samples)
+    : msaa_samples_(msaa_samples > 1 ? msaa_samples : 0), font_(font_path) {
+    if (epoxy_gl_version() < 33)
+        throw platform_error("OpenGL 3.3 is needed, the context offers " +
+                             std::to_string(epoxy_gl_version() / 10) + "." +
+                             std::to_string(epoxy_gl_version() % 10));
+    // On a software rasteriser the multisample resolve alone costs more than the rest of
+    // the frame; edges stay hard there.
+    const auto* renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = renderer_name ? renderer_name : "";
+    if (name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+        name.find("SwiftShader") != std::string::npos)
+        msaa_samples_ = 0;
+    if (msaa_samples_) {
+        GLint max_samples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+        msaa_samples_ = std::min(msaa_samples_, static_cast<int>(max_samples));
+        if (msaa_samples_ < 2) msaa_samples_ = 0;
+    }
+    mesh_program_ = gl_program("mesh", shaders::mesh_vs, shaders::mesh_fs);
+    sky_program_ = gl_program("sky", shaders::sky_vs, shaders::sky_fs);
+    bake_program_ = gl_program("nebula", shaders::fullscreen_vs, shaders::nebula_bake_fs);
+    particle_program_ = gl_program("particle", shaders::particle_vs, shaders::particle_fs);
+    down_program_ = gl_program("bloom down", shaders::fullscreen_vs, shaders::bloom_down_fs);
+    up_program_ = gl_program("bloom up", shaders::fullscreen_vs, shaders::bloom_up_fs);
+    composite_program_ = gl_program("composite", shaders::fullscreen_vs, shaders::composite_fs);
+    ui_program_ = gl_program("ui", shaders::ui_vs, shaders::ui_fs);
+
+    glGenVertexArrays(1, &empty_vao_);
+    glGenBuffers(1, &instance_buffer_);
+
+    glGenVertexArrays(1, &particle_vao_);
+    glGenBuffers(1, &particle_buffer_);
+    glBindVertexArray(particle_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particle_buffer_);
+    constexpr GLsizei sprite_stride = sizeof(particle_sprite);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sprite_stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sprite_stride,
+                          reinterpret_cast<void*>(offsetof(particle_sprite, colour)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sprite_stride,
+                          reinterpret_cast<void*>(offsetof(particle_sprite, stretch)));
+    for (GLuint a = 0; a < 3; ++a) glVertexAttribDivisor(a, 1);
+
+    glGenVertexArrays(1, &ui_vao_);
+    glGenBuffers(1, &ui_vertices_);
+    glGenBuffers(1, &ui_indices_);
+    glBindVertexArray(ui_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, ui_vertices_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_indices_);
+    constexpr GLsizei ui_stride = ui_vertex_floats * sizeof(float);
+    const int sizes[] = {2, 2, 4, 4, 2, 4};
+    std::size_t offset = 0;
+    for (GLuint a = 0; a < 6; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, ui_stride, reinterpret_cast<void*>(offset));
+        offset += static_cast<std::size_t>(sizes[a]) * sizeof(float);
+    }
+    glBindVertexArray(0);
+
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_texture_);
+    glBindTexture(GL_TEXTURE_2D, white_texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glGenTextures(1, &font_texture_);
+    glBindTexture(GL_TEXTURE_2D, font_texture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, ui_font::atlas_size, ui_font::atlas_size, 0, GL_RED,
+                 GL_UNSIGNED_BYTE, font_.atlas().data());
+    font_version_ = font_.version();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    // Desktop GL only (ES 3.0 filters across cube faces anyway): no seams in the nebula.
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    // Faces wind so that cross(b - a, c - a) points outwards; in this left-handed world
+    // that is clockwise on screen.
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    bake_nebula();
+}
+
+gl_renderer::~gl_renderer() {
+    release_targets();
+    for (auto& [id, m] : meshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vertices);
+        glDeleteBuffers(1, &m.indices);
+    }
+    for (auto& [id, t] : textures_) glDeleteTextures(1, &t);
+    glDeleteTextures(1, &nebula_);
+    glDeleteTextures(1, &font_texture_);
+    glDeleteTextures(1, &white_texture_);
+    glDeleteBuffers(1, &instance_buffer_);
+    glDeleteBuffers(1, &particle_buffer_);
+    glDeleteBuffers(1, &ui_vertices_);
+    glDeleteBuffers(1, &ui_indices_);
+    glDeleteVertexArrays(1, &empty_vao_);
+    glDeleteVertexArrays(1, &particle_vao_);
+    glDeleteVertexArrays(1, &ui_vao_);
+}
+
+void gl_renderer::bake_nebula() {
+    glGenTextures(1, &nebula_);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, nebula_);
+    for (int face = 0; face < 6; ++face)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), 0, GL_RGBA16F, nebula_size,
+                     nebula_size, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, wrap, GL_CLAMP_TO_EDGE);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, nebula_size, nebula_size);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    bake_program_.use();
+    glBindVertexArray(empty_vao_);
+    for (int face = 0; face < 6; ++face) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                               GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), nebula_, 0);
+        glUniform1i(bake_program_.uniform("u_face"), face);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+}
+
+void gl_renderer::release_targets() {
+    auto release = [](target& t) {
+        if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+        if (t.colour) glDeleteTextures(1, &t.colour);
+        if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+        t = {};
+    };
+    release(scene_);
+    if (scene_msaa_.colour) glDeleteRenderbuffers(1, &scene_msaa_.colour);
+    scene_msaa_.colour = 0;
+    release(scene_msaa_);
+    for (auto& b : bloom_) release(b);
+    bloom_.clear();
+    release(final_);
+}
+
+void gl_renderer::ensure_targets(int width, int height) {
+    if (width == width_ && height == height_ && final_.fbo) return;
+    release_targets();
+    width_ = width;
+    height_ = height;
+    auto colour_texture = [](GLenum format, int w, int h) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        const GLenum type = format == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_HALF_FLOAT;
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, GL_RGBA, type, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return t;
+    };
+    auto check = [](const char* what) {
+        const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        if (status != GL_FRAMEBUFFER_COMPLETE)
+            throw platform_error(std::string("the ") + what + " render target is not supported (status 0x" +
+                                 [&] {
+                                     char b[16];
+                                     std::snprintf(b, sizeof b, "%x", status);
+                                     return std::string(b);
+                                 }() +
+                                 ")");
+    };
+    auto make_target = [&](target& t, GLenum format, int w, int h, bool depth, const char* what) {
+        t.width = w;
+        t.height = h;
+        t.colour = colour_texture(format, w, h);
+        glGenFramebuffers(1, &t.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
+        if (depth) {
+            glGenRenderbuffers(1, &t.depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        }
+        check(what);
+    };
+    make_target(scene_, GL_RGBA16F, width, height, msaa_samples_ == 0, "HDR scene");
+    if (msaa_samples_) {
+        scene_msaa_.width = width;
+        scene_msaa_.height = height;
+        glGenFramebuffers(1, &scene_msaa_.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, scene_msaa_.fbo);
+        glGenRenderbuffers(1, &scene_msaa_.colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, scene_msaa_.colour);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, msaa_samples_, GL_RGBA16F, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scene_msaa_.colour);
+        glGenRenderbuffers(1, &scene_msaa_.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, scene_msaa_.depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, msaa_samples_, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scene_msaa_.depth);
+        check("multisampled scene");
+    }
+    int w = width, h = height;
+    for (int i = 0; i < bloom_levels; ++i) {
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+        bloom_.emplace_back();
+        make_target(bloom_.back(), GL_RGBA16F, w, h, false, "bloom");
+        if (w <= 8 || h <= 8) break;
+    }
+    make_target(final_, GL_RGBA8, width, height, false, "final image");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+gl_renderer::gpu_mesh& gl_renderer::mesh_for(mesh_handle handle) {
+    if (auto it = meshes_.find(handle.id); it != meshes_.end()) return it->second;
+    gpu_mesh m;
+    const mesh_data* data = mesh_library::get(handle);
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vertices);
+    glGenBuffers(1, &m.indices);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->vertices.size() * sizeof(mesh_vertex)),
+                 data->vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data->indices.size() * sizeof(std::uint32_t)), data->indices.data(),
+                 GL_STATIC_DRAW);
+    m.index_count = static_cast<GLsizei>(data->indices.size());
+    constexpr GLsizei stride = sizeof(mesh_vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(mesh_vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(mesh_vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(mesh_vertex, tint)));
+    for (GLuint a = 3; a < 11; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+    return meshes_.emplace(handle.id, m).first->second;
+}
+
+GLuint gl_renderer::texture_for(std::uint32_t id) {
+    if (auto it = textures_.find(id); it != textures_.end()) return it->second;
+    const image_data* image = texture_library::get(id);
+    if (!image) return white_texture_;
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image->rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    textures_.emplace(id, t);
+    return t;
+}
+
+// --- One frame -----------------------------------------------------------------------
+
+void gl_renderer::draw(const render_frame& frame, int width, int height) {
+    counters_ = {};
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    ensure_targets(width, height);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, msaa_samples_ ? scene_msaa_.fbo : scene_.fbo);
+    glViewport(0, 0, width, height);
+    const color& clear = frame.view.clear_color;
+    glClearColor(linear(clear.r), linear(clear.g), linear(clear.b), 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (frame.view.has_camera) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+        draw_batches(frame.opaque, frame, false);
+        draw_sky(frame);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        draw_batches(frame.blended, frame, true);
+        glDisable(GL_CULL_FACE);
+        draw_particles(frame.alpha_particles, frame, false);
+        draw_particles(frame.additive_particles, frame, true);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+    }
+    if (msaa_samples_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_msaa_.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_.fbo);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindVertexArray(empty_vao_);
+    bloom(frame);
+    composite(frame);
+    draw_ui(frame.ui, width, height);
+    glBindVertexArray(0);
+}
+
+void gl_renderer::draw_batches(const std::vector<mesh_batch>& batches, const render_frame& frame,
+                               bool blended) {
+    if (batches.empty()) return;
+    std::size_t total = 0;
+    for (const auto& b : batches) total += b.instances.size();
+    instance_data_.resize(total * instance_floats);
+    float* out = instance_data_.data();
+    for (const auto& b : batches)
+        for (const mesh_instance& i : b.instances) {
+            std::memcpy(out, &i.model[0][0], 16 * sizeof(float));
+            std::memcpy(out + 16, &i.normal[0][0], 9 * sizeof(float));
+            out[25] = linear(i.tint.r);
+            out[26] = linear(i.tint.g);
+            out[27] = linear(i.tint.b);
+            out[28] = i.tint.a;
+            out += instance_floats;
+        }
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data_.size() * sizeof(float)), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instance_data_.size() * sizeof(float)),
+                    instance_data_.data());
+
+    mesh_program_.use();
+    const light_settings& light = frame.light;
+    glUniformMatrix4fv(mesh_program_.uniform("u_view_projection"), 1, GL_FALSE,
+                       &frame.view.view_projection[0][0]);
+    glUniform3fv(mesh_program_.uniform("u_eye"), 1, &frame.view.eye[0]);
+    const vec3 to_light = -light.key_direction;
+    glUniform3fv(mesh_program_.uniform("u_to_light"), 1, &to_light[0]);
+    set_colour_uniform(mesh_program_.uniform("u_key"), light.key_color, light.key_intensity);
+    set_colour_uniform(mesh_program_.uniform("u_ambient"), light.ambient);
+    set_colour_uniform(mesh_program_.uniform("u_rim"), light.rim_color, light.rim_intensity);
+    glUniform1f(mesh_program_.uniform("u_rim_power"), light.rim_power);
+
+    std::size_t first = 0;
+    constexpr GLsizei stride = instance_floats * sizeof(float);
+    for (const auto& b : batches) {
+        const GLsizei count = static_cast<GLsizei>(b.instances.size());
+        if (count == 0 || !mesh_library::get(b.mesh)) {
+            first += b.instances.size();
+            continue;
+        }
+        const gpu_mesh& m = mesh_for(b.mesh);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
+        const std::size_t base = first * stride;
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+        for (GLuint c = 0; c < 3; ++c)
+            glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + 25 * sizeof(float)));
+        const material& mat = b.material;
+        glUniform4f(mesh_program_.uniform("u_base_color"), linear(mat.base_color.r), linear(mat.base_color.g),
+                    linear(mat.base_color.b), mat.base_color.a);
+        set_colour_uniform(mesh_program_.uniform("u_emissive"), mat.emissive, mat.emissive_intensity);
+        glUniform1f(mesh_program_.uniform("u_metallic"), mat.metallic);
+        glUniform1f(mesh_program_.uniform("u_roughness"), mat.roughness);
+        const bool additive = mat.blend == blend_mode::additive;
+        glUniform1i(mesh_program_.uniform("u_additive"), additive ? 1 : 0);
+        if (blended) {
+            if (additive)
+                glBlendFunc(GL_ONE, GL_ONE);
+            else
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        }
+        glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+        glDrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr, count);
+        count_draw(static_cast<long long>(m.index_count / 3) * count);
+        first += b.instances.size();
+    }
+    glFrontFace(GL_CW);
+    glBindVertexArray(0);
+}
+
+void gl_renderer::draw_sky(const render_frame& frame) {
+    sky_program_.use();
+    const mat4 rotation = mat4(glm::mat3(frame.view.view));
+    const mat4 inverse = glm::inverse(frame.view.projection * rotation);
+    glUniformMatrix4fv(sky_program_.uniform("u_inverse_rotation_projection"), 1, GL_FALSE, &inverse[0][0]);
+    const color& tint = frame.sky.tint;
+    glUniform3f(sky_program_.uniform("u_tint"), tint.r, tint.g, tint.b);
+    glUniform1f(sky_program_.uniform("u_exposure"), std::max(frame.sky.exposure, 0.0f));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, nebula_);
+    glUniform1i(sky_program_.uniform("u_nebula"), 0);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(empty_vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    count_draw(1);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+}
+
+void gl_renderer::draw_particles(const std::vector<particle_sprite>& sprites, const render_frame& frame,
+                                 bool additive) {
+    if (sprites.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, particle_buffer_);
+    const auto bytes = static_cast<GLsizeiptr>(sprites.size() * sizeof(particle_sprite));
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, sprites.data());
+    particle_program_.use();
+    glUniformMatrix4fv(particle_program_.uniform("u_view"), 1, GL_FALSE, &frame.view.view[0][0]);
+    glUniformMatrix4fv(particle_program_.uniform("u_projection"), 1, GL_FALSE, &frame.view.projection[0][0]);
+    glUniform1i(particle_program_.uniform("u_additive"), additive ? 1 : 0);
+    if (additive)
+        glBlendFunc(GL_ONE, GL_ONE);
+    else
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glBindVertexArray(particle_vao_);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(sprites.size()));
+    count_draw(static_cast<long long>(sprites.size()) * 2);
+    glBindVertexArray(empty_vao_);
+}
+
+void gl_renderer::fullscreen_pass() {
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    count_draw(1);
+}
+
+void gl_renderer::bloom(const render_frame& frame) {
+    if (!frame.view.has_camera || frame.light.bloom_intensity <= 0 || bloom_.empty()) return;
+    glDisable(GL_BLEND);
+    down_program_.use();
+    glUniform1i(down_program_.uniform("u_source"), 0);
+    glUniform1f(down_program_.uniform("u_threshold"), std::max(frame.light.bloom_threshold, 0.0f));
+    glActiveTexture(GL_TEXTURE0);
+    for (std::size_t i = 0; i < bloom_.size(); ++i) {
+        const target& source = i == 0 ? scene_ : bloom_[i - 1];
+        glBindFramebuffer(GL_FRAMEBUFFER, bloom_[i].fbo);
+        glViewport(0, 0, bloom_[i].width, bloom_[i].height);
+        glBindTexture(GL_TEXTURE_2D, source.colour);
+        glUniform2f(down_program_.uniform("u_texel"), 1.0f / static_cast<float>(source.width),
+                    1.0f / static_cast<float>(source.height));
+        glUniform1i(down_program_.uniform("u_prefilter"), i == 0 ? 1 : 0);
+        fullscreen_pass();
+    }
+    up_program_.use();
+    glUniform1i(up_program_.uniform("u_source"), 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    for (std::size_t i = bloom_.size() - 1; i > 0; --i) {
+        const target& source = bloom_[i];
+        glBindFramebuffer(GL_FRAMEBUFFER, bloom_[i - 1].fbo);
+        glViewport(0, 0, bloom_[i - 1].width, bloom_[i - 1].height);
+        glBindTexture(GL_TEXTURE_2D, source.colour);
+        glUniform2f(up_program_.uniform("u_texel"), 0.5f / static_cast<float>(source.width),
+                    0.5f / static_cast<float>(source.height));
+        fullscreen_pass();
+    }
+    glDisable(GL_BLEND);
+}
+
+void gl_renderer::composite(const render_frame& frame) {
+    glBindFramebuffer(GL_FRAMEBUFFER, final_.fbo);
+    glViewport(0, 0, final_.width, final_.height);
+    glDisable(GL_BLEND);
+    composite_program_.use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, scene_.colour);
+    glUniform1i(composite_program_.uniform("u_scene"), 0);
+    glActiveTexture(GL_TEXTURE1);
+    const bool bloomed = frame.view.has_camera && frame.light.bloom_intensity > 0 && !bloom_.empty();
+    glBindTexture(GL_TEXTURE_2D, bloomed ? bloom_[0].colour : white_texture_);
+    glUniform1i(composite_program_.uniform("u_bloom"), 1);
+    // Every level of the chain adds its share; the sum is brought back to one image.
+    const float levels = static_cast<float>(std::max<std::size_t>(bloom_.size(), 1));
+    glUniform1f(composite_program_.uniform("u_bloom_intensity"),
+                bloomed ? frame.light.bloom_intensity / levels : 0.0f);
+    glUniform1f(composite_program_.uniform("u_exposure"), frame.light.exposure);
+    fullscreen_pass();
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void gl_renderer::draw_ui(const ui_draw_list& ui, int width, int height) {
+    if (ui.items.empty()) return;
+    // Vertices of all items; a new draw call only where the image texture changes.
+    struct run {
+        GLuint texture;
+        std::size_t first_quad, quads;
+    };
+    std::vector<run> runs;
+    ui_data_.clear();
+    std::size_t quads = 0;
+    std::vector<glyph_quad> glyphs;
+    auto quad = [&](vec2 min, vec2 max, vec2 uv_min, vec2 uv_max, const color& c, vec2 centre, vec2 half,
+                    float radius, float mode, const vec4& clip) {
+        const vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
+        const vec2 uvs[4] = {uv_min, {uv_max.x, uv_min.y}, uv_max, {uv_min.x, uv_max.y}};
+        for (int k = 0; k < 4; ++k) {
+            const vec2 p = corners[k];
+            const float v[ui_vertex_floats] = {p.x,    p.y,  uvs[k].x,       uvs[k].y,       c.r,    c.g,
+                                               c.b,    c.a,  p.x - centre.x, p.y - centre.y, half.x, half.y,
+                                               radius, mode, clip.x,         clip.y,         clip.z, clip.w};
+            ui_data_.insert(ui_data_.end(), std::begin(v), std::end(v));
+        }
+        ++quads;
+    };
+    for (const ui_item& item : ui.items) {
+        const vec4 clip = item.clipped ? vec4(item.clip.min, item.clip.max) : vec4(-1e9f, -1e9f, 1e9f, 1e9f);
+        GLuint texture = white_texture_;
+        if (item.type == ui_item::kind::rect && item.texture) texture = texture_for(item.texture);
+        if (runs.empty() || runs.back().texture != texture) {
+            if (!runs.empty() && runs.back().quads == 0)
+                runs.back().texture = texture;
+            else
+                runs.push_back({texture, quads, 0});
+        }
+        const std::size_t before = quads;
+        if (item.type == ui_item::kind::rect) {
+            const vec2 min = item.rect.min, max = item.rect.max;
+            if (max.x <= min.x || max.y <= min.y) continue;
+            const vec2 centre = (min + max) * 0.5f, half = (max - min) * 0.5f;
+            const float radius = std::clamp(item.corner_radius, 0.0f, std::min(half.x, half.y));
+            // Half a pixel of margin so the edge coverage has room to fade.
+            const vec2 pad(radius > 0 ? 0.5f : 0.0f);
+            quad(min - pad, max + pad, item.uv.min, item.uv.max, item.colour, centre, half, radius,
+                 item.texture ? 2.0f : 0.0f, clip);
+        } else {
+            glyphs.clear();
+            font_.layout(item, glyphs);
+            for (const glyph_quad& g : glyphs)
+                quad(g.min, g.max, g.uv_min, g.uv_max, item.colour, vec2(0.0f), vec2(0.0f), 0.0f, 1.0f, clip);
+        }
+        runs.back().quads += quads - before;
+    }
+    if (quads == 0) return;
+
+    if (font_.version() != font_version_) {
+        glBindTexture(GL_TEXTURE_2D, font_texture_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, ui_font::atlas_size, ui_font::atlas_size, GL_RED,
+                        GL_UNSIGNED_BYTE, font_.atlas().data());
+        font_version_ = font_.version();
+    }
+    glBindVertexArray(ui_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, ui_vertices_);
+    const auto bytes = static_cast<GLsizeiptr>(ui_data_.size() * sizeof(float));
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, ui_data_.data());
+    if (quads > ui_index_capacity_) {
+        ui_index_capacity_ = std::max(quads, ui_index_capacity_ * 2);
+        std::vector<std::uint32_t> indices;
+        indices.reserve(ui_index_capacity_ * 6);
+        for (std::uint32_t q = 0; q < ui_index_capacity_; ++q)
+            for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(q * 4 + k);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_indices_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+    }
+    ui_program_.use();
+    glUniform2f(ui_program_.uniform("u_viewport"), static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(ui_program_.uniform("u_font"), 0);
+    glUniform1i(ui_program_.uniform("u_image"), 1);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, font_texture_);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    for (const run& r : runs) {
+        if (r.quads == 0) continue;
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, r.texture);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.quads * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(r.first_quad * 6 * sizeof(std::uint32_t)));
+        count_draw(static_cast<long long>(r.quads) * 2);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+void gl_renderer::present(int window_width, int window_height) {
+    if (!final_.fbo) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, final_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, final_.width, final_.height, 0, 0, window_width, window_height,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+std::vector<unsigned char> gl_renderer::read_pixels(int& width, int& height) {
+    width = final_.width;
+    height = final_.height;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    if (pixels.empty()) return pixels;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, final_.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL rows come bottom first; images are stored top first.
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    std::vector<unsigned char> swap(row);
+    for (int y = 0; y < height / 2; ++y) {
+        unsigned char* a = pixels.data() + static_cast<std::size_t>(y) * row;
+        unsigned char* b = pixels.data() + static_cast<std::size_t>(height - 1 - y) * row;
+        std::memcpy(swap.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, swap.data(), row);
+    }
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    return pixels;
+}
+
+}  // namespace engine::platform

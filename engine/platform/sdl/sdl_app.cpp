@@ -1,0 +1,213 @@
+// sdl_app on SDL2: window, GL context, event pump, presentation and screenshots.
+#include <SDL2/SDL.h>
+#include <stb_image_write.h>
+
+#include <chrono>
+
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/sdl/gl_renderer.h"
+#include "engine/platform/sdl/sdl_input.h"
+#include "engine/render/render_frame.h"
+#include "engine/widgets/widgets.h"
+
+namespace engine::platform {
+
+namespace {
+constexpr Uint32 subsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+}
+
+struct sdl_app::impl {
+    explicit impl(const window_options& o) : options(o), input(o.gamepad_keys) {}
+    ~impl() {
+        renderer.reset();
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        if (gamepads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        if (video) SDL_QuitSubSystem(subsystems);
+    }
+
+    void open();
+    vec2 window_size() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        return {static_cast<float>(w), static_cast<float>(h)};
+    }
+    vec2 drawable_size() const {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        return {static_cast<float>(w), static_cast<float>(h)};
+    }
+    void set_focus(bool now, std::function<void(bool)>& callback, input_state& in) {
+        if (now == focused) return;
+        focused = now;
+        if (!now) input.release_all(in);
+        if (callback) callback(now);
+    }
+
+    window_options options;
+    bool video = false, gamepads = false;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::unique_ptr<gl_renderer> renderer;
+    frame_extractor extractor;
+    sdl_input_router input;
+    frame_statistics stats;
+    bool rendered = false;
+    bool focused = true;
+    bool closed = false;
+};
+
+void sdl_app::impl::open() {
+    if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    // Fingers are handled as fingers; no mouse events made up from them, and the reverse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(subsystems) != 0)
+        throw platform_error(std::string("cannot start the video system: ") + SDL_GetError() +
+                             " (without a display, run headless: SDL_VIDEODRIVER=offscreen)");
+    video = true;
+    // Without gamepad support the game still runs on keyboard, mouse and touch.
+    gamepads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // The scene has its own depth buffer; the window only receives the finished image.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              std::max(options.width, 1), std::max(options.height, 1), flags);
+    if (!window) throw platform_error(std::string("cannot open a window: ") + SDL_GetError());
+    context = SDL_GL_CreateContext(window);
+    if (!context)
+        throw platform_error(
+            std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError() +
+            " (the game needs OpenGL 3.3; on a machine without a GPU, Mesa's llvmpipe provides it)");
+    SDL_GL_MakeCurrent(window, context);
+    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    renderer = std::make_unique<gl_renderer>(options.font_path, options.msaa_samples);
+}
+
+sdl_app::sdl_app(const window_options& options) : impl_(std::make_unique<impl>(options)) {
+    impl_->open();
+}
+
+sdl_app::~sdl_app() = default;
+
+bool sdl_app::pump_events(world& w) {
+    impl& s = *impl_;
+    input_state& in = w.input();
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                open = false;
+                break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        open = false;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        s.set_focus(false, on_focus_changed, in);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        s.set_focus(true, on_focus_changed, in);
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+            case SDL_APP_DIDENTERBACKGROUND:
+                s.set_focus(false, on_focus_changed, in);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                s.set_focus(true, on_focus_changed, in);
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) set_fullscreen(!fullscreen());
+                s.input.handle(e, in, s.window_size(), s.drawable_size());
+                break;
+            default:
+                s.input.handle(e, in, s.window_size(), s.drawable_size());
+                break;
+        }
+    }
+    w.set_screen_size(s.drawable_size());
+    if (!open) {
+        s.closed = true;
+        w.quit();
+    }
+    return open;
+}
+
+void sdl_app::render(world& w) {
+    impl& s = *impl_;
+    const auto start = std::chrono::steady_clock::now();
+    SDL_GL_MakeCurrent(s.window, s.context);
+    const vec2 size = s.drawable_size();
+    const render_frame& frame = s.extractor.extract(w, size);
+    const int width = static_cast<int>(size.x), height = static_cast<int>(size.y);
+    s.renderer->draw(frame, width, height);
+    s.renderer->present(width, height);
+    const auto end = std::chrono::steady_clock::now();
+
+    frame_statistics& st = s.stats;
+    st.draw_calls = s.renderer->counters().draw_calls;
+    st.triangles = s.renderer->counters().triangles;
+    st.batches = frame.counts.batches;
+    st.instances = frame.counts.instances;
+    st.culled = frame.counts.culled;
+    st.particles = frame.counts.particles;
+    st.ui_items = static_cast<int>(frame.ui.items.size());
+    st.cpu_ms = std::chrono::duration<double, std::milli>(end - start).count();
+    // The frame-rate overlay shows the draw calls on its second line.
+    const std::string counter = std::to_string(st.draw_calls) + " draw calls";
+    for (frame_rate_counter* fps : w.find_components<frame_rate_counter>()) fps->extra_text = counter;
+    SDL_GL_SwapWindow(s.window);
+    s.rendered = true;
+}
+
+void sdl_app::save_screenshot(const std::string& path) const {
+    if (!impl_->rendered) throw platform_error("no frame rendered yet, nothing to write to " + path);
+    SDL_GL_MakeCurrent(impl_->window, impl_->context);
+    int w = 0, h = 0;
+    const std::vector<unsigned char> pixels = impl_->renderer->read_pixels(w, h);
+    if (!stbi_write_png(path.c_str(), w, h, 4, pixels.data(), w * 4))
+        throw platform_error("cannot write the screenshot " + path);
+}
+
+void sdl_app::set_fullscreen(bool on) {
+    if (on == fullscreen()) return;
+    SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool sdl_app::fullscreen() const {
+    return (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+int sdl_app::width() const {
+    return static_cast<int>(impl_->drawable_size().x);
+}
+int sdl_app::height() const {
+    return static_cast<int>(impl_->drawable_size().y);
+}
+const frame_statistics& sdl_app::stats() const {
+    return impl_->stats;
+}
+bool sdl_app::close_requested() const {
+    return impl_->closed;
+}
+
+}  // namespace engine::platform

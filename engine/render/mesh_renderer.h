@@ -1,0 +1,37 @@
+// Draws a mesh at its scene object's transform. Ships, asteroids, shots and props carry
+// one; every renderer that shares mesh and material with others is drawn in the same
+// instanced draw call.
+#pragma once
+#include "engine/core/object.h"
+#include "engine/render/mesh.h"
+
+namespace engine {
+
+enum class blend_mode {
+    opaque,       // writes depth; the usual case
+    transparent,  // alpha blended over what is behind, sorted far to near
+    additive,     // adds light (shots, engine flames, glows); order does not matter
+};
+
+// How a surface looks. Compared by value: equal materials batch together.
+struct material {
+    color base_color{1, 1, 1, 1};
+    // Light the surface gives off by itself, times emissive_intensity; above 1 it blooms.
+    color emissive{0, 0, 0, 1};
+    float emissive_intensity = 0.0f;
+    float metallic = 0.0f;   // 0: plastic-like highlights, 1: highlights in the base colour
+    float roughness = 0.6f;  // 0: small sharp highlight, 1: broad faint one
+    blend_mode blend = blend_mode::opaque;
+    bool operator==(const material&) const = default;
+};
+
+class mesh_renderer final : public component {
+public:
+    mesh_handle mesh;
+    engine::material material;
+    // This copy's own colour factor on top of the material's base colour (a hit flash, a
+    // rock's shade); unlike a material change it keeps the copy in its batch.
+    color tint{1, 1, 1, 1};
+};
+
+}  // namespace engine

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/core/camera.h"
+#include "engine/core/world.h"
+#include "engine/platform/platform.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_emitter.h"
+#include "engine/render/procedural_mesh.h"
+#include "engine/render/render_test_scene.h"
+#include "engine/render/scene_lighting.h"
+#include "engine/widgets/widget_system.h"
+#include "offscreen_app.h"
+
+namespace {
+
+using engine::vec2;
+using engine::vec3;
+
+struct png {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    // Mean colour of a block, x and y from the top left.
+    vec3 mean(int x0, int y0, int w, int h) const {
+        vec3 sum(0.0f);
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+                sum += vec3(p[0], p[1], p[2]);
+            }
+        return sum / static_cast<float>(w * h);
+    }
+    vec3 centre_mean(int half) const { return mean(width / 2 - half, height / 2 - half, 2 * half, 2 * half); }
+};
+
+png read_png(const std::string& path) {
+    png p;
+    int comp = 0;
+    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &comp, 4);
+    if (!data) return p;
+    p.rgba.assign(data, data + static_cast<std::size_t>(p.width) * p.height * 4);
+    stbi_image_free(data);
+    return p;
+}
+
+class rendering : public offscreen_app_test {
+protected:
+    // A world with a camera at the origin looking along +Z and clean settings: no bloom,
+    // a plain sky of the given exposure.
+    struct scene {
+        engine::world w{engine::world_config{}};
+        engine::scene_lighting& light;
+        scene(float sky_exposure, engine::color tint = {0.5f, 0.5f, 0.5f, 1})
+            : light(w.create_object("light").add_component<engine::scene_lighting>()) {
+            auto& cam = w.create_object("Main Camera");
+            cam.tag = "MainCamera";
+            cam.add_component<engine::camera>().field_of_view = 60;
+            light.settings.bloom_intensity = 0;
+            w.sky().set_float("_Exposure", sky_exposure);
+            w.sky().set_color("_Tint", tint);
+        }
+        engine::mesh_renderer& add_box(vec3 position, float size) {
+            auto& o = w.create_object("box");
+            o.transform().local_position = position;
+            o.transform().local_scale = vec3(size);
+            auto& r = o.add_component<engine::mesh_renderer>();
+            r.mesh = engine::mesh_library::find_or_add("test/box", [] { return engine::meshes::box(); });
+            return r;
+        }
+    };
+
+    png shoot(engine::world& w, const char* name) {
+        app().pump_events(w);
+        w.flush_pending();
+        w.advance(1.0f / 60.0f);
+        app().render(w);
+        const std::string path = std::string(STARWARD_BINARY_DIR) + "/" + name + ".png";
+        app().save_screenshot(path);
+        png p = read_png(path);
+        EXPECT_EQ(p.width, app().width()) << path;
+        EXPECT_EQ(p.height, app().height()) << path;
+        return p;
+    }
+};
+
+TEST_F(rendering, SkyFollowsTintAndExposureAndTheKeyLightLightsFacingSides) {
+    scene lit(1.0f, {1, 0, 0, 1});
+    lit.light.settings.key_direction = {0, 0, 1};  // from the camera onto the box
+    lit.add_box({0, 0, 5}, 2);
+    const png shot = shoot(lit.w, "sky_and_box");
+    ASSERT_FALSE(shot.rgba.empty());
+    const vec3 box = shot.centre_mean(10);
+    EXPECT_GT(box.x, 150.0f) << "the lit face of a white box is bright";
+    EXPECT_NEAR(box.x, box.y, 8.0f) << "and white";
+    const vec3 sky = shot.mean(0, 0, 60, 60);
+    EXPECT_GT(sky.x, 4.0f) << "the sky is there";
+    EXPECT_GT(sky.x, 2.0f * sky.z) << "and tinted red";
+
+    // A mirrored box (negative scale) shows the same lit face, not its inside.
+    scene mirrored(0.0f);
+    mirrored.light.settings.key_direction = {0, 0, 1};
+    mirrored.add_box({0, 0, 5}, 2).transform().local_scale = {-2, 2, 2};
+    EXPECT_NEAR(shoot(mirrored.w, "mirrored_box").centre_mean(10).x, box.x, 3.0f);
+
+    scene backlit(0.0f);
+    backlit.light.settings.key_direction = {0, 0, -1};
+    backlit.add_box({0, 0, 5}, 2);
+    const png dark = shoot(backlit.w, "backlit_box");
+    EXPECT_LT(dark.centre_mean(10).x, box.x / 3.0f) << "a face turned from the light gets ambient only";
+    EXPECT_LT(dark.mean(0, 0, 60, 60).x, 1.5f) << "exposure 0 turns the sky black";
+}
+
+TEST_F(rendering, BrightEmissionBloomsIntoItsSurroundings) {
+    auto glow_ring = [&](float bloom) {
+        scene s(0.0f);
+        s.light.settings.bloom_intensity = bloom;
+        auto& r = s.add_box({0, 0, 10}, 0.5f);
+        r.material.emissive = {1, 1, 1, 1};
+        r.material.emissive_intensity = 30;
+        const png p = shoot(s.w, bloom > 0 ? "bloom_on" : "bloom_off");
+        // A band beside the box, clear of its silhouette.
+        return p.mean(p.width / 2 + p.height / 10, p.height / 2 - 2, 10, 4).x;
+    };
+    const float without = glow_ring(0.0f);
+    const float with = glow_ring(1.0f);
+    EXPECT_LT(without, 1.5f);
+    EXPECT_GT(with, without + 10.0f) << "bloom spreads light past the glowing object";
+}
+
+TEST_F(rendering, AdditiveParticlesShowInFrontOfTheCamera) {
+    scene s(0.0f);
+    auto& fx = s.w.create_object("fx");
+    fx.transform().local_position = {0, 0, 8};
+    auto& e = fx.add_component<engine::particle_emitter>();
+    e.burst_count = 50;
+    e.speed = 0.5f;
+    e.start_size = 1.5f;
+    e.start_color = {1, 0.5f, 0.2f, 1};
+    e.end_color = e.start_color;
+    e.lifetime = 5;
+    const png p = shoot(s.w, "particles");
+    const vec3 c = p.centre_mean(6);
+    EXPECT_GT(c.x, 80.0f);
+    EXPECT_GT(c.x, c.z) << "in the particles' orange";
+}
+
+TEST_F(rendering, WidgetsDrawOverTheSceneWithRoundedCornersAndText) {
+    scene s(0.0f);
+    s.w.add_system<engine::widget_system>();
+    auto& root = s.w.create_object("canvas");
+    root.add_component<engine::canvas>();
+    auto& panel = s.w.create_object("panel", &root);
+    panel.add_component<engine::rect_transform>().place({0.5f, 0.5f}, {0, 0}, {1200, 600});
+    auto& img = panel.add_component<engine::image>();
+    img.color = {0, 0, 1, 1};
+    img.corner_radius = 200;
+    auto& label = s.w.create_object("label", &panel);
+    label.add_component<engine::rect_transform>().stretch();
+    auto& text = label.add_component<engine::text_label>();
+    text.text = "MMMMMMMM";
+    text.font_size = 120;
+    text.color = {1, 1, 0, 1};
+    auto& fps = s.w.create_object("fps", &root).add_component<engine::frame_rate_counter>();
+    const png p = shoot(s.w, "widgets");
+    EXPECT_EQ(fps.extra_text, std::to_string(app().stats().draw_calls) + " draw calls")
+        << "the frame-rate overlay learns the draw calls";
+    const vec3 middle = p.centre_mean(40);
+    EXPECT_GT(middle.x, 40.0f) << "yellow glyphs over the blue panel";
+    EXPECT_GT(middle.z, 40.0f) << "blue shows between the glyphs";
+    // The panel spans 1200 x 600 reference pixels of a 1920 x 1080 layout.
+    const float scale = static_cast<float>(p.height) / 1080.0f;
+    const int left = static_cast<int>(p.width / 2 - 600 * scale),
+              top = static_cast<int>(p.height / 2 - 300 * scale);
+    EXPECT_GT(p.mean(left + 5, p.height / 2, 3, 3).z, 200.0f) << "the panel's straight edge is filled";
+    EXPECT_LT(p.mean(left + 1, top + 1, 3, 3).z, 5.0f) << "its rounded corner is not";
+}
+
+TEST_F(rendering, CopiesOfOneMeshCostOneDrawCallHoweverMany) {
+    auto draw_calls = [&](int copies) {
+        scene s(1.0f);
+        for (int i = 0; i < copies; ++i)
+            s.add_box({static_cast<float>(i % 40) - 20.0f, static_cast<float>(i / 40) * 0.5f - 10.0f, 40},
+                      0.3f);
+        shoot(s.w, "copies");
+        return app().stats();
+    };
+    const auto few = draw_calls(10);
+    const auto many = draw_calls(2000);
+    EXPECT_EQ(many.instances, 2000);
+    EXPECT_EQ(many.batches, 1);
+    EXPECT_EQ(many.draw_calls, few.draw_calls);
+    EXPECT_EQ(many.triangles - few.triangles, 12 * (2000 - 10));
+}
+
+TEST_F(rendering, RenderTestSceneShowsEverything) {
+    engine::register_render_test_scene();
+    engine::world w;
+    app().pump_events(w);
+    w.load_scene_now("render_test");
+    for (int i = 0; i < 60; ++i) {
+        w.advance(1.0f / 30.0f);
+        app().render(w);
+    }
+    const std::string path = std::string(STARWARD_BINARY_DIR) + "/render_test.png";
+    app().save_screenshot(path);
+    const auto& stats = app().stats();
+    EXPECT_GT(stats.particles, 100);
+    EXPECT_GT(stats.ui_items, 4);
+    EXPECT_LE(stats.draw_calls, 30);
+    const png shot = read_png(path);
+    EXPECT_EQ(shot.width, app().width());
+}
+
+TEST_F(rendering, ScreenshotToAnUnwritablePlaceIsAnError) {
+    scene s(1.0f);
+    shoot(s.w, "before_bad_path");
+    EXPECT_THROW(app().save_screenshot("/nonexistent/directory/shot.png"), engine::platform::platform_error);
+}
+
+}  // namespace
