@@ -13,6 +13,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/render/render_test_scene.h"
 #include "engine/script/input_script.h"
 #include "engine/store/sqlite_store.h"
 #include "engine/store/store.h"
@@ -212,6 +213,7 @@ std::uint64_t state_hash(engine::world& w) {
 int run(const run_options& given) {
     run_options opt = given;
     if (opt.replay_file) read_recording_header(*opt.replay_file, opt);
+    engine::register_render_test_scene();
     game::register_scenes();
     if (!engine::scene_registry::find(opt.scene)) {
         std::fprintf(stderr, "starward: no scene named \"%s\"; scenes:", opt.scene.c_str());
