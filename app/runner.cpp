@@ -12,6 +12,8 @@
 #include "app/frontend.h"
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
+#include "engine/data/data_file.h"
+#include "game/scenes/game_data.h"
 #include "engine/input/input.h"
 #include "engine/render/render_test_scene.h"
 #include "engine/script/input_script.h"
@@ -269,7 +271,13 @@ int run(const run_options& given) {
         std::fprintf(stderr, "starward: %s\n", problem.c_str());
         return exit_bad_input;
     }
-    game::install_game(*w);
+    try {
+        game::install_game(*w);
+        (void)game::shipped_data();
+    } catch (const engine::data_error& e) {
+        std::fprintf(stderr, "starward: bad designer data: %s\n", e.what());
+        return exit_bad_input;
+    }
 
     for (const auto& [key, value] : opt.int_prefs) w->store().write_int(key, value);
     for (const auto& [key, value] : opt.float_prefs) w->store().write_float(key, value);

@@ -73,7 +73,8 @@ private:
 class audio_system {
 public:
     audio_system();
-    // Replaces the backend; voices of existing players are re-created on the new one.
+    // Replaces the backend. Set it before players play: voices of the old backend are not
+    // carried over, and the new one ignores calls with ids it did not hand out.
     void set_backend(std::unique_ptr<audio_backend> backend);
     audio_backend& backend() { return *backend_; }
 

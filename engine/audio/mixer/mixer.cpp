@@ -1,0 +1,327 @@
+#include "engine/audio/mixer/mixer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+constexpr int block_frames = 256;  // the audio thread mixes in slices of this many frames
+constexpr float max_pitch = 16.0f;
+
+// Linear below the knee, then bent smoothly towards full scale: many loud voices at once
+// are squeezed instead of wrapping round or clipping hard.
+inline float soft_clip(float x) {
+    constexpr float knee = 0.9f;
+    const float a = std::abs(x);
+    if (a <= knee) return x;
+    const float bent = knee + (1.0f - knee) * std::tanh((a - knee) / (1.0f - knee));
+    return x < 0 ? -bent : bent;
+}
+
+}  // namespace
+
+mixer::mixer() : mixer(options{}) {}
+
+mixer::mixer(const options& o)
+    : opts_(o),
+      fade_in_samples_(std::max(1, int(std::lround(o.fade_in_seconds * float(o.sample_rate))))),
+      fade_samples_(std::max(1, int(std::lround(o.fade_seconds * float(o.sample_rate))))),
+      commands_(std::size_t(std::max(16, o.command_capacity))),
+      // Every report answers a play that went through the command queue and is live on the
+      // audio side (a voice's main and tail) or still queued, and the game side reads the
+      // reports before each post: this many slots can never fill.
+      reports_(std::size_t(2 * std::max(1, o.max_voices)) + commands_.capacity() + 16),
+      game_voices_(std::size_t(std::max(1, o.max_voices))),
+      voices_(std::size_t(std::max(1, o.max_voices))),
+      is_active_(std::size_t(std::max(1, o.max_voices)), 0),
+      scratch_(block_frames, 0.0f) {
+    active_.reserve(voices_.size());
+}
+
+mixer::~mixer() = default;
+
+// ---- game thread ----------------------------------------------------------------------
+
+mixer::game_voice* mixer::find(int voice) {
+    if (voice < 1 || voice > int(game_voices_.size())) return nullptr;
+    auto& v = game_voices_[std::size_t(voice - 1)];
+    return v.in_use ? &v : nullptr;
+}
+
+void mixer::drain_reports() const {
+    ended e{};
+    while (reports_.pop(e)) {
+        in_flight_.erase(e.token);
+        auto& v = game_voices_[std::size_t(e.voice - 1)];
+        // A report of an earlier play does not end the voice's current one.
+        if (v.token == e.token) v.playing = false;
+    }
+}
+
+void mixer::flush_backlog() {
+    while (!backlog_.empty() && commands_.push(backlog_.front())) backlog_.pop_front();
+}
+
+void mixer::post(const command& c) {
+    drain_reports();
+    flush_backlog();
+    // The queue is full only when the audio thread has stopped taking commands (a stalled or
+    // closed device); the backlog keeps them, in order, until it takes them again.
+    if (!backlog_.empty() || !commands_.push(c)) backlog_.push_back(c);
+}
+
+int mixer::create_voice() {
+    int id = 0;
+    if (!free_ids_.empty()) {
+        id = free_ids_.back();
+        free_ids_.pop_back();
+    } else if (next_id_ <= int(game_voices_.size())) {
+        id = next_id_++;
+    } else {
+        return 0;  // out of voices: the player stays silent and asks again at its next play
+    }
+    auto& v = game_voices_[std::size_t(id - 1)];
+    v.in_use = true;
+    v.playing = false;
+    return id;
+}
+
+void mixer::release_voice(int voice) {
+    game_voice* v = find(voice);
+    if (!v) return;
+    post({op::stop, false, voice, 0, 1, nullptr, 0});
+    v->in_use = false;
+    v->playing = false;
+    free_ids_.push_back(voice);
+}
+
+void mixer::play(int voice, std::shared_ptr<const audio_clip> clip, float volume, float pitch, bool loop) {
+    game_voice* v = find(voice);
+    if (!v) return;
+    if (!clip) {
+        // Nothing to play: whatever played before stops, as a restart would stop it.
+        post({op::stop, false, voice, 0, 1, nullptr, 0});
+        v->playing = false;
+        return;
+    }
+    const std::uint64_t token = next_token_++;
+    v->token = token;
+    v->playing = !clip->samples.empty() && clip->sample_rate > 0;
+    const audio_clip* raw = clip.get();
+    in_flight_.emplace(token, std::move(clip));
+    post({op::play, loop, voice, std::clamp(volume, 0.0f, 1.0f), std::clamp(pitch, 0.0f, max_pitch), raw,
+          token});
+}
+
+void mixer::stop(int voice) {
+    game_voice* v = find(voice);
+    if (!v) return;
+    v->playing = false;
+    post({op::stop, false, voice, 0, 1, nullptr, 0});
+}
+
+void mixer::set_volume(int voice, float volume) {
+    if (find(voice)) post({op::volume, false, voice, std::clamp(volume, 0.0f, 1.0f), 1, nullptr, 0});
+}
+
+void mixer::set_pitch(int voice, float pitch) {
+    if (find(voice)) post({op::pitch, false, voice, std::clamp(pitch, 0.0f, max_pitch), 1, nullptr, 0});
+}
+
+void mixer::set_loop(int voice, bool loop) {
+    if (find(voice)) post({op::loop, loop, voice, 0, 1, nullptr, 0});
+}
+
+bool mixer::is_playing(int voice) const {
+    drain_reports();
+    if (voice < 1 || voice > int(game_voices_.size())) return false;
+    const auto& v = game_voices_[std::size_t(voice - 1)];
+    return v.in_use && v.playing;
+}
+
+void mixer::set_listener_volume(float volume) {
+    post({op::listener, false, 0, std::clamp(volume, 0.0f, 1.0f), 1, nullptr, 0});
+}
+
+void mixer::set_paused(bool paused) {
+    post({op::pause, paused, 0, 0, 1, nullptr, 0});
+}
+
+void mixer::update(float) {
+    drain_reports();
+    flush_backlog();
+}
+
+std::size_t mixer::clips_in_flight() const {
+    drain_reports();
+    return in_flight_.size();
+}
+
+// ---- audio thread ---------------------------------------------------------------------
+
+void mixer::ramp_to(playback& p, float target, int samples) const {
+    p.target = target;
+    p.ramp_left = samples;
+    p.gain_step = (target - p.gain) / float(samples);
+}
+
+void mixer::finish(int voice, playback& p) {
+    if (!p.active) return;
+    p.active = false;
+    p.clip = nullptr;
+    const bool pushed = reports_.push({voice, p.token});
+    assert(pushed && "the report queue is sized so that it cannot fill");
+    (void)pushed;
+}
+
+void mixer::apply(const command& c) {
+    if (c.what == op::listener) {
+        listener_ = c.value;
+    } else if (c.what == op::pause) {
+        paused_ = c.flag;
+    }
+    if (c.what == op::listener || c.what == op::pause) {
+        master_target_ = paused_ ? 0.0f : listener_;
+        master_ramp_ = fade_samples_;
+        master_step_ = (master_target_ - master_) / float(fade_samples_);
+        return;
+    }
+    if (c.voice < 1 || c.voice > int(voices_.size())) return;
+    const int id = c.voice;
+    audio_voice& v = voices_[std::size_t(id - 1)];
+    switch (c.what) {
+        case op::play: {
+            if (v.main.active) {
+                // The old sound fades out under the new one instead of being cut off.
+                finish(id, v.tail);
+                v.tail = v.main;
+                if (!v.tail.stopping) {
+                    v.tail.stopping = true;
+                    ramp_to(v.tail, 0.0f, fade_samples_);
+                }
+            }
+            playback& p = v.main;
+            p = {};
+            p.clip = c.clip;
+            p.token = c.token;
+            p.loop = c.flag;
+            p.step = double(c.pitch) * double(c.clip->sample_rate) / double(opts_.sample_rate);
+            p.active = true;
+            ramp_to(p, c.value, fade_in_samples_);
+            if (c.clip->samples.empty() || c.clip->sample_rate <= 0) finish(id, p);
+            break;
+        }
+        case op::stop:
+            if (v.main.active && !v.main.stopping) {
+                v.main.stopping = true;
+                ramp_to(v.main, 0.0f, fade_samples_);
+            }
+            break;
+        case op::volume:
+            if (v.main.active && !v.main.stopping) ramp_to(v.main, c.value, fade_samples_);
+            break;
+        case op::pitch:
+            if (v.main.active && v.main.clip)
+                v.main.step = double(c.value) * double(v.main.clip->sample_rate) / double(opts_.sample_rate);
+            break;
+        case op::loop:
+            v.main.loop = c.flag;
+            break;
+        case op::listener:
+        case op::pause:
+            break;
+    }
+    if ((v.main.active || v.tail.active) && !is_active_[std::size_t(id - 1)]) {
+        is_active_[std::size_t(id - 1)] = 1;
+        active_.push_back(id);
+    }
+}
+
+void mixer::mix(int voice, playback& p, float* acc, int frames) {
+    const float* s = p.clip->samples.data();
+    const auto n = double(p.clip->samples.size());
+    const std::size_t last = p.clip->samples.size() - 1;
+    double pos = p.position;
+    const double step = p.step;
+    float gain = p.gain;
+    int i = 0;
+    while (i < frames) {
+        // Between ramps the gain is constant, so the inner loop only resamples.
+        const int ramp = std::min(p.ramp_left, frames - i);
+        const int run = ramp > 0 ? ramp : frames - i;
+        for (int k = 0; k < run; ++k, ++i) {
+            const auto idx = std::size_t(pos);
+            const float frac = float(pos - double(idx));
+            const float a = s[idx];
+            const float b = idx < last ? s[idx + 1] : (p.loop ? s[0] : 0.0f);
+            if (ramp > 0) gain += p.gain_step;
+            acc[i] += (a + (b - a) * frac) * gain;
+            pos += step;
+            if (pos >= n) {
+                if (!p.loop) {
+                    p.position = pos;
+                    finish(voice, p);
+                    return;
+                }
+                pos = std::fmod(pos, n);
+            }
+        }
+        if (ramp > 0) {
+            p.ramp_left -= ramp;
+            if (p.ramp_left == 0) {
+                gain = p.target;
+                if (p.stopping) {
+                    finish(voice, p);
+                    return;
+                }
+            }
+        }
+    }
+    p.position = pos;
+    p.gain = gain;
+}
+
+void mixer::render_block(float* out, int frames, int channels) {
+    float* acc = scratch_.data();
+    std::fill(acc, acc + frames, 0.0f);
+    const bool frozen = paused_ && master_ramp_ == 0 && master_ == 0.0f;
+    if (!frozen) {
+        for (std::size_t k = 0; k < active_.size();) {
+            const int id = active_[k];
+            audio_voice& v = voices_[std::size_t(id - 1)];
+            if (v.tail.active) mix(id, v.tail, acc, frames);
+            if (v.main.active) mix(id, v.main, acc, frames);
+            if (!v.main.active && !v.tail.active) {
+                is_active_[std::size_t(id - 1)] = 0;
+                active_[k] = active_.back();
+                active_.pop_back();
+            } else {
+                ++k;
+            }
+        }
+    }
+    for (int i = 0; i < frames; ++i) {
+        if (master_ramp_ > 0) {
+            master_ += master_step_;
+            if (--master_ramp_ == 0) master_ = master_target_;
+        }
+        const float y = soft_clip(acc[i] * master_);
+        for (int c = 0; c < channels; ++c) out[i * channels + c] = y;
+    }
+}
+
+void mixer::render(float* out, int frames, int channels) {
+    command c;
+    while (commands_.pop(c)) apply(c);
+    channels = std::max(1, channels);
+    for (int done = 0; done < frames;) {
+        const int n = std::min(block_frames, frames - done);
+        render_block(out + std::size_t(done) * std::size_t(channels), n, channels);
+        done += n;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,348 @@
+#include "engine/audio/mixer/mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <thread>
+
+namespace {
+
+using clip_ptr = std::shared_ptr<const engine::audio_clip>;
+
+clip_ptr make_clip(std::vector<float> samples, int rate = 48000) {
+    auto c = std::make_shared<engine::audio_clip>();
+    c->name = "test";
+    c->sample_rate = rate;
+    c->samples = std::move(samples);
+    return c;
+}
+
+clip_ptr constant(float value, int n, int rate = 48000) {
+    return make_clip(std::vector<float>(std::size_t(n), value), rate);
+}
+
+// A rising clip: the output then tells where in the clip the voice is. It stays below the
+// mixer's soft-clipping knee so that the output is exactly the clip times the volume.
+float ramp_at(double position, int n) {
+    return float(0.8 * position / n);
+}
+
+clip_ptr ramp(int n) {
+    std::vector<float> s(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) s[std::size_t(i)] = ramp_at(i, n);
+    return make_clip(std::move(s));
+}
+
+std::vector<float> render(engine::mixer& m, int frames) {
+    std::vector<float> out(static_cast<std::size_t>(frames));
+    m.render(out.data(), frames, 1);
+    return out;
+}
+
+float max_step(const std::vector<float>& a, float before = 0) {
+    float worst = std::abs(a.front() - before);
+    for (std::size_t i = 1; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - a[i - 1]));
+    return worst;
+}
+
+// At 48 kHz with the default ramps: 96 samples to fade in, 240 to fade out.
+constexpr int fade_in = 96;
+constexpr int fade = 240;
+
+TEST(mixer, volume_scales_the_clip) {
+    for (float volume : {1.0f, 0.5f, 0.25f, 0.0f}) {
+        engine::mixer m;
+        const int v = m.create_voice();
+        m.play(v, constant(0.5f, 48000), volume, 1, false);
+        const auto out = render(m, 1000);
+        for (int i = fade_in; i < 1000; i += 101)
+            EXPECT_NEAR(out[std::size_t(i)], 0.5f * volume, 1e-6f)
+                << "volume " << volume << " at sample " << i;
+    }
+}
+
+TEST(mixer, volume_change_takes_effect_at_once_without_restarting) {
+    engine::mixer m;
+    const int v = m.create_voice();
+    m.play(v, ramp(48000), 1, 1, false);
+    render(m, 1000);
+    m.set_volume(v, 0.5f);
+    const auto out = render(m, 1000);
+    EXPECT_LT(out[0], ramp_at(1001, 48000)) << "the change starts with the next sample";
+    for (int k = fade; k < 1000; k += 97)
+        EXPECT_NEAR(out[std::size_t(k)], 0.5f * ramp_at(1000 + k, 48000), 1e-6f)
+            << "half as loud and still where it was in the clip, at " << k;
+    EXPECT_TRUE(m.is_playing(v));
+}
+
+struct pitch_case {
+    int clip_rate;
+    float pitch;
+    int expected_frames;  // at 48 kHz output, for a clip of 4800 samples
+};
+
+TEST(mixer, pitch_and_clip_rate_change_how_long_a_clip_lasts) {
+    constexpr pitch_case cases[] = {
+        {48000, 1.0f, 4800}, {48000, 2.0f, 2400}, {48000, 0.5f, 9600},
+        {24000, 1.0f, 9600}, {96000, 1.5f, 1600},
+    };
+    for (const auto& c : cases) {
+        engine::mixer m;
+        const int v = m.create_voice();
+        m.play(v, constant(0.5f, 4800, c.clip_rate), 1, c.pitch, false);
+        const auto out = render(m, 12000);
+        int sounding = 0;
+        for (float x : out) sounding += x != 0.0f;
+        EXPECT_NEAR(sounding, c.expected_frames, 2) << "clip rate " << c.clip_rate << ", pitch " << c.pitch;
+        m.update(0);
+        EXPECT_FALSE(m.is_playing(v)) << "the voice reports its end, pitch " << c.pitch;
+    }
+}
+
+TEST(mixer, resampling_interpolates_between_samples) {
+    engine::mixer m;
+    const int v = m.create_voice();
+    m.play(v, ramp(1000), 1, 0.5f, false);
+    const auto out = render(m, 1200);
+    // At half speed every other output sample falls halfway between two clip samples.
+    for (int k = fade_in; k < 1200; k += 37)
+        EXPECT_NEAR(out[std::size_t(k)], ramp_at(0.5 * k, 1000), 1e-5f) << "output sample " << k;
+}
+
+TEST(mixer, a_looping_voice_repeats_until_looping_is_switched_off) {
+    engine::mixer m;
+    const int v = m.create_voice();
+    m.play(v, ramp(1000), 1, 1, true);
+    const auto out = render(m, 5000);
+    for (int k = 1100; k < 5000; k += 173)
+        EXPECT_NEAR(out[std::size_t(k)], ramp_at(k % 1000, 1000), 1e-6f)
+            << "five rounds of the clip, at " << k;
+    m.update(0);
+    EXPECT_TRUE(m.is_playing(v));
+
+    m.set_loop(v, false);
+    render(m, 1001);
+    m.update(0);
+    EXPECT_FALSE(m.is_playing(v)) << "without the loop flag the clip runs out at its next end";
+}
+
+TEST(mixer, play_restarts_from_the_beginning) {
+    engine::mixer m;
+    const int v = m.create_voice();
+    m.play(v, ramp(48000), 1, 1, false);
+    render(m, 3000);
+    m.play(v, ramp(48000), 1, 1, false);
+    const auto out = render(m, 1000);
+    for (int k = fade; k < 1000; k += 89)
+        EXPECT_NEAR(out[std::size_t(k)], ramp_at(k, 48000), 1e-6f) << "the clip starts over, at " << k;
+}
+
+// Each action on a loud constant clip: with ramps the output moves in small steps, where
+// a jump would be a click of up to 0.8.
+TEST(mixer, starts_stops_and_level_changes_do_not_click) {
+    struct action_case {
+        const char* what;
+        std::function<void(engine::mixer&, int)> act;
+        float level_after;
+    };
+    const action_case cases[] = {
+        {"stop", [](engine::mixer& m, int v) { m.stop(v); }, 0.0f},
+        {"volume to 0", [](engine::mixer& m, int v) { m.set_volume(v, 0); }, 0.0f},
+        {"volume to 0.25", [](engine::mixer& m, int v) { m.set_volume(v, 0.25f); }, 0.2f},
+        {"restart", [](engine::mixer& m, int v) { m.play(v, constant(0.8f, 48000), 1, 1, false); }, 0.8f},
+        {"listener to 0", [](engine::mixer& m, int) { m.set_listener_volume(0); }, 0.0f},
+        {"pause", [](engine::mixer& m, int) { m.set_paused(true); }, 0.0f},
+        {"release", [](engine::mixer& m, int v) { m.release_voice(v); }, 0.0f},
+    };
+    for (const auto& c : cases) {
+        engine::mixer m;
+        const int v = m.create_voice();
+        m.play(v, constant(0.8f, 48000), 1, 1, false);
+        const auto start = render(m, 500);
+        EXPECT_LT(max_step(start), 0.01f) << "start, before " << c.what;
+        c.act(m, v);
+        const auto after = render(m, 1000);
+        EXPECT_LT(max_step(after, start.back()), 0.01f) << c.what;
+        EXPECT_NEAR(after.back(), c.level_after, 1e-6f) << c.what << " settles within a few milliseconds";
+    }
+}
+
+TEST(mixer, stop_is_immediate_for_the_game_and_silent_after_the_fade) {
+    engine::mixer m;
+    const int v = m.create_voice();
+    m.play(v, constant(0.5f, 48000), 1, 1, true);
+    render(m, 500);
+    m.stop(v);
+    EXPECT_FALSE(m.is_playing(v)) << "stopped as far as the game is concerned";
+    const auto out = render(m, 600);
+    for (int k = fade; k < 600; ++k)
+        ASSERT_EQ(out[std::size_t(k)], 0.0f) << "silent after the fade, at " << k;
+}
+
+TEST(mixer, listener_volume_scales_the_whole_mix) {
+    engine::mixer m;
+    for (int i = 0; i < 2; ++i) m.play(m.create_voice(), constant(0.2f, 48000), 1, 1, false);
+    EXPECT_NEAR(render(m, 500).back(), 0.4f, 1e-6f);
+    m.set_listener_volume(0.5f);
+    EXPECT_NEAR(render(m, 500).back(), 0.2f, 1e-6f);
+    m.set_listener_volume(0);
+    EXPECT_EQ(render(m, 500).back(), 0.0f);
+}
+
+TEST(mixer, pause_silences_and_holds_every_voice_where_it_is) {
+    engine::mixer m;
+    const int v = m.create_voice();
+    m.play(v, ramp(48000), 1, 1, false);
+    render(m, 1000);
+    m.set_paused(true);
+    const auto paused = render(m, 3000);
+    EXPECT_EQ(paused.back(), 0.0f);
+    m.update(0);
+    EXPECT_TRUE(m.is_playing(v)) << "a paused voice is still playing";
+
+    m.set_paused(false);
+    const auto resumed = render(m, 1000);
+    // The voice moved on only during the fade to silence (up to one mixing slice more).
+    const float at = resumed[500];
+    EXPECT_GE(at, ramp_at(1000 + fade + 500, 48000) - 1e-6f);
+    EXPECT_LE(at, ramp_at(1000 + fade + 256 + 500, 48000) + 1e-6f) << "held during the pause, not advanced";
+}
+
+TEST(mixer, many_loud_voices_stay_within_full_scale) {
+    engine::mixer m;
+    for (int i = 0; i < 32; ++i) m.play(m.create_voice(), constant(i % 2 ? 0.5f : -0.5f, 48000), 1, 1, false);
+    m.play(m.create_voice(), constant(0.9f, 48000), 1, 1, false);
+    std::vector<float> out(1000 * 2);
+    m.render(out.data(), 1000, 2);
+    for (std::size_t i = 0; i < out.size(); i += 2) {
+        ASSERT_TRUE(std::isfinite(out[i]));
+        ASSERT_LE(std::abs(out[i]), 1.0f);
+        ASSERT_EQ(out[i], out[i + 1]) << "both channels get the same mix";
+    }
+    // Sixteen voices cancel sixteen; what remains is the single loud one, near full scale.
+    EXPECT_NEAR(out[2 * 900], 0.9f, 1e-6f);
+}
+
+TEST(mixer, the_game_side_answers_for_voices_it_handed_out) {
+    engine::mixer::options o;
+    o.max_voices = 2;
+    engine::mixer m(o);
+    const int a = m.create_voice(), b = m.create_voice();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(m.create_voice(), 0) << "out of voices: no voice";
+    m.play(0, constant(0.5f, 100), 1, 1, false);  // ignored
+    EXPECT_FALSE(m.is_playing(0));
+    EXPECT_FALSE(m.is_playing(99));
+
+    m.play(a, constant(0.5f, 100), 1, 1, false);
+    EXPECT_TRUE(m.is_playing(a)) << "playing from the moment play() returns";
+    m.play(b, nullptr, 1, 1, false);
+    EXPECT_FALSE(m.is_playing(b)) << "no clip: nothing plays";
+    m.play(b, constant(0.5f, 0), 1, 1, false);
+    EXPECT_FALSE(m.is_playing(b)) << "an empty clip plays nothing";
+
+    m.release_voice(a);
+    EXPECT_FALSE(m.is_playing(a));
+    EXPECT_EQ(m.create_voice(), a) << "a released voice is handed out again";
+    EXPECT_FALSE(m.is_playing(a)) << "and starts out silent";
+}
+
+TEST(mixer, a_report_of_an_earlier_play_does_not_end_the_current_one) {
+    engine::mixer m;
+    const int v = m.create_voice();
+    m.play(v, constant(0.5f, 100), 1, 1, false);
+    render(m, 1000);  // the short clip ends; its report waits for the game side
+    m.play(v, constant(0.5f, 48000), 1, 1, false);
+    EXPECT_TRUE(m.is_playing(v));
+    render(m, 1000);
+    m.update(0);
+    EXPECT_TRUE(m.is_playing(v)) << "the long clip is still going";
+}
+
+TEST(mixer, a_clip_stays_alive_until_the_audio_side_lets_go_of_it) {
+    engine::mixer m;
+    const int v = m.create_voice();
+    std::weak_ptr<const engine::audio_clip> watch;
+    {
+        auto clip = constant(0.5f, 48000);
+        watch = clip;
+        m.play(v, clip, 1, 1, true);
+    }
+    render(m, 1000);
+    m.update(0);
+    EXPECT_FALSE(watch.expired()) << "the mixer is reading it";
+    m.stop(v);
+    m.update(0);
+    EXPECT_FALSE(watch.expired()) << "the stop has not reached the audio side yet";
+    render(m, 1000);
+    m.update(0);
+    EXPECT_TRUE(watch.expired()) << "released once the fade-out has finished";
+    EXPECT_EQ(m.clips_in_flight(), 0u);
+}
+
+TEST(mixer, commands_beyond_the_queue_wait_in_order) {
+    engine::mixer::options o;
+    o.command_capacity = 16;
+    engine::mixer m(o);
+    std::vector<int> voices;
+    for (int i = 0; i < 40; ++i) voices.push_back(m.create_voice());
+    for (int v : voices) m.play(v, constant(0.02f, 48000), 1, 1, false);
+    // A volume change that overtook its play would be lost on a silent voice.
+    for (int v : voices) m.set_volume(v, 0.5f);
+    // Eighty commands and a queue of sixteen: the rest wait on the game side and go down
+    // frame by frame.
+    for (int frame = 0; frame < 6; ++frame) {
+        m.update(0.016f);
+        render(m, 500);
+    }
+    EXPECT_NEAR(render(m, 500).back(), 40 * 0.02f * 0.5f, 1e-5f)
+        << "all forty voices sound, each at half volume";
+}
+
+TEST(mixer, runs_beside_a_real_audio_thread) {
+    engine::mixer m;
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> out(512 * 2);
+        while (!done) m.render(out.data(), 512, 2);
+    });
+    std::vector<int> voices;
+    for (int i = 0; i < 16; ++i) voices.push_back(m.create_voice());
+    auto clip = constant(0.1f, 2000);
+    for (int i = 0; i < 20000; ++i) {
+        const int v = voices[std::size_t(i * 7 % 16)];
+        switch (i % 5) {
+            case 0:
+                m.play(v, clip, 0.5f, 1.0f + float(i % 3) * 0.25f, i % 2 == 0);
+                break;
+            case 1:
+                m.set_volume(v, float(i % 10) / 10.0f);
+                break;
+            case 2:
+                m.set_pitch(v, 0.5f + float(i % 4) * 0.5f);
+                break;
+            case 3:
+                m.stop(v);
+                break;
+            default:
+                m.update(0.016f);
+                break;
+        }
+    }
+    for (int v : voices) m.stop(v);
+    // Give the audio thread a few blocks to fade everything out, then stop it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m.clips_in_flight() > 0 && std::chrono::steady_clock::now() < deadline) {
+        m.update(0.001f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ(m.clips_in_flight(), 0u) << "every playback was reported back";
+    for (int v : voices) EXPECT_FALSE(m.is_playing(v));
+}
+
+}  // namespace
