@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <cstdio>
@@ -91,8 +92,16 @@ struct fnv_hash {
 class recorder {
 public:
     explicit recorder(std::ofstream out) : out_(std::move(out)) {}
+    // The start of the run: seed, first scene and the prefs given on the command line, so
+    // a replay from the same save starts where the recording did.
     void header(const run_options& opt) {
         out_ << "# starward recording seed=" << opt.seed << " scene=" << opt.scene << "\n";
+        for (const auto& [k, v] : opt.int_prefs) out_ << "# pref " << k << "=" << v << "\n";
+        char f[32];
+        for (const auto& [k, v] : opt.float_prefs) {
+            std::snprintf(f, sizeof f, "%.9g", v);
+            out_ << "# pref-float " << k << "=" << f << "\n";
+        }
     }
     void action(const engine::script_action& a) { out_ << engine::format_action(a) << "\n"; }
     void event(double time, const engine::input_event& e) {
@@ -133,17 +142,53 @@ private:
     std::ofstream out_;
 };
 
-// Reads "key=value" words of a recording's header line, if the file has one.
-void read_recording_header(const std::string& path, run_options& opt) {
+// Reads the header of a recording: "key=value" words of its first line and the prefs of
+// the "# pref" lines after it. False with a message for a malformed header.
+bool read_recording_header(const std::string& path, run_options& opt, std::string& problem) {
     std::ifstream in(path);
     std::string line;
-    if (!std::getline(in, line) || !line.starts_with("# starward recording")) return;
+    if (!std::getline(in, line) || !line.starts_with("# starward recording")) return true;
     std::istringstream words(line.substr(20));
     std::string word;
     while (words >> word) {
-        if (word.starts_with("seed=")) opt.seed = std::stoull(word.substr(5));
+        if (word.starts_with("seed=")) {
+            const std::string v = word.substr(5);
+            const auto r = std::from_chars(v.data(), v.data() + v.size(), opt.seed);
+            if (r.ec != std::errc() || r.ptr != v.data() + v.size()) {
+                problem = path + ": line 1: bad seed \"" + v + "\"";
+                return false;
+            }
+        }
         if (word.starts_with("scene=")) opt.scene = word.substr(6);
     }
+    int line_no = 1;
+    while (std::getline(in, line)) {
+        ++line_no;
+        const bool is_int = line.starts_with("# pref ");
+        const bool is_float = line.starts_with("# pref-float ");
+        if (!is_int && !is_float) break;
+        const std::string kv = line.substr(is_int ? 7 : 13);
+        const auto eq = kv.find('=');
+        const std::string key = eq == std::string::npos ? "" : kv.substr(0, eq);
+        const std::string v = eq == std::string::npos ? "" : kv.substr(eq + 1);
+        bool ok = !key.empty() && !v.empty();
+        if (ok && is_int) {
+            int value = 0;
+            const auto r = std::from_chars(v.data(), v.data() + v.size(), value);
+            ok = r.ec == std::errc() && r.ptr == v.data() + v.size();
+            if (ok) opt.int_prefs.emplace_back(key, value);
+        } else if (ok) {
+            float value = 0;
+            const auto r = std::from_chars(v.data(), v.data() + v.size(), value);
+            ok = r.ec == std::errc() && r.ptr == v.data() + v.size();
+            if (ok) opt.float_prefs.emplace_back(key, value);
+        }
+        if (!ok) {
+            problem = path + ": line " + std::to_string(line_no) + ": expected \"# pref KEY=VALUE\"";
+            return false;
+        }
+    }
+    return true;
 }
 
 // Applies one scripted action to the world, before the frame it falls in.
@@ -214,7 +259,13 @@ std::uint64_t state_hash(engine::world& w) {
 
 int run(const run_options& given) {
     run_options opt = given;
-    if (opt.replay_file) read_recording_header(*opt.replay_file, opt);
+    if (opt.replay_file) {
+        std::string problem;
+        if (!read_recording_header(*opt.replay_file, opt, problem)) {
+            std::fprintf(stderr, "starward: %s\n", problem.c_str());
+            return exit_bad_input;
+        }
+    }
     engine::register_render_test_scene();
     game::register_scenes();
     if (!engine::scene_registry::find(opt.scene)) {
@@ -296,7 +347,15 @@ int run(const run_options& given) {
     }
 
     w->load_scene_now(opt.scene);
-    if (opt.bot && !game::set_autopilot(*w, true)) w->log().write("the first scene has no autopilot");
+    if (opt.bot) {
+        if (rec) {
+            engine::script_action a;
+            a.what = engine::script_action::kind::bot;
+            a.argument = "on";
+            rec->action(a);
+        }
+        if (!game::set_autopilot(*w, true)) w->log().write("the first scene has no autopilot");
+    }
 
     std::size_t next_action = 0;
     std::size_t next_frame_length = 0;

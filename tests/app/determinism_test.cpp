@@ -1,0 +1,121 @@
+// Same inputs, same game: a recorded run replays to the same state hash, headless or in a
+// window, with fixed or uneven frame lengths.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "game_run.h"
+
+namespace {
+
+using game_run::run;
+using game_run::save_dir;
+
+// Runs a replay in a window (SDL's offscreen driver where there is no display).
+game_run::result run_windowed(const save_dir& dir, const std::string& recording) {
+    const auto dump = dir.path() / "window_dump.json";
+    const auto output = dir.path() / "window_output.txt";
+    const std::string command = "SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=dummy '" +
+                                game_run::binary().string() + "' --save-dir '" + (dir.path() / "save").string() +
+                                "' --dump-state '" + dump.string() + "' --replay '" + recording + "' > '" +
+                                output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    game_run::result r;
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::stringstream text;
+    text << std::ifstream(output).rdbuf();
+    r.output = text.str();
+    std::ifstream in(dump);
+    if (in) r.dump = nlohmann::json::parse(in, nullptr, false);
+    return r;
+}
+
+std::string hash_of(const game_run::result& r) { return r.dump.value("state_hash", std::string("missing")); }
+
+std::vector<std::string> hash_lines(const std::string& output) {
+    std::vector<std::string> out;
+    const std::regex line("step [0-9]+ hash [0-9a-f]{16}");
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it)
+        out.push_back(it->str());
+    return out;
+}
+
+TEST(Determinism, ABotMatchReplaysToTheSameHashes) {
+    save_dir dir;
+    const auto recording = (dir.path() / "match.rec").string();
+    auto args = game_run::seeded_prefs();
+    for (const char* a : {"--scene", "one_way", "--pref", "level_no=3", "--seed", "11", "--bot", "--seconds", "25",
+                          "--hash-every", "100", "--record"})
+        args.push_back(a);
+    args.push_back(recording);
+    const auto recorded = run(dir, args);
+    ASSERT_EQ(recorded.exit_code, 0) << recorded.output;
+    const auto recorded_hashes = hash_lines(recorded.output);
+    ASSERT_GE(recorded_hashes.size(), 10u);
+
+    for (int i = 0; i < 2; ++i) {
+        save_dir fresh;
+        const auto replayed = run(fresh, {"--replay", recording, "--hash-every", "100"});
+        ASSERT_EQ(replayed.exit_code, 0) << replayed.output;
+        EXPECT_EQ(hash_of(replayed), hash_of(recorded));
+        EXPECT_EQ(hash_lines(replayed.output), recorded_hashes);
+    }
+
+    // A different seed is a different game.
+    save_dir other;
+    auto reseeded = args;
+    reseeded.back() = (other.path() / "other.rec").string();
+    reseeded[std::find(reseeded.begin(), reseeded.end(), "11") - reseeded.begin()] = "12";
+    EXPECT_NE(hash_of(run(other, reseeded)), hash_of(recorded));
+}
+
+// A recording as a window makes it: uneven frames, 200 ms hitches, keys held across them.
+std::string window_like_recording() {
+    std::string text = "# starward recording seed=5 scene=one_way\n";
+    for (const auto& p : game_run::seeded_prefs())
+        if (p.find('=') != std::string::npos)
+            text += (p.find('.') != std::string::npos ? "# pref-float " : "# pref ") + p + "\n";
+    double t = 0;
+    for (int frame = 0; frame < 240; ++frame) {
+        const float dt = frame % 60 == 59 ? 0.2f : (frame % 3 == 0 ? 0.033f : 0.0167f);
+        if (frame == 200) text += std::to_string(t) + " key w down\n";
+        if (frame == 210) text += std::to_string(t) + " key space down\n";
+        if (frame == 230) text += std::to_string(t) + " key w up\n";
+        text += "frame " + std::to_string(dt) + "\n";
+        t += dt;
+    }
+    return text;
+}
+
+TEST(Determinism, AnUnevenRecordingReplaysTheSameHeadlessAndInAWindow) {
+    save_dir dir;
+    const auto recording = dir.path() / "window.rec";
+    std::ofstream(recording) << window_like_recording();
+    save_dir a, b, c;
+    const auto first = run(a, {"--replay", recording.string()});
+    const auto second = run(b, {"--replay", recording.string()});
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    EXPECT_EQ(hash_of(first), hash_of(second));
+    EXPECT_EQ(first.dump.at("frames"), 240);
+
+    // The same recording in a window (offscreen on machines without a display).
+    const auto windowed = run_windowed(c, recording.string());
+    if (windowed.exit_code == 2 && windowed.output.find("cannot open the game window") != std::string::npos)
+        GTEST_SKIP() << "no window system here: " << windowed.output;
+    ASSERT_EQ(windowed.exit_code, 0) << windowed.output;
+    EXPECT_EQ(hash_of(windowed), hash_of(first));
+}
+
+TEST(Determinism, AMalformedRecordingIsRefusedBeforeAnythingRuns) {
+    save_dir dir;
+    const auto recording = dir.path() / "bad.rec";
+    std::ofstream(recording) << "# starward recording seed=x1 scene=one_way\n";
+    EXPECT_EQ(run(dir, {"--replay", recording.string()}).exit_code, 2);
+    std::ofstream(recording) << "# starward recording seed=1 scene=one_way\nframe 0.016\n0 key w sideways\n";
+    const auto r = run(dir, {"--replay", recording.string()});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.output.find("line 3"), std::string::npos) << r.output;
+}
+
+}  // namespace
