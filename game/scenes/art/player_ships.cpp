@@ -1,0 +1,343 @@
+// The five player ships, their engine flames and the boost streaks. Each ship is drawn
+// in design units about 4 long and merged at a quarter of that, so it is about one world
+// unit from nose to tail.
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "game/scenes/art/art.h"
+#include "game/scenes/art/art_parts.h"
+
+namespace game::art {
+
+namespace {
+
+using namespace detail;
+using engine::meshes::box;
+using engine::meshes::cone;
+using engine::meshes::cylinder;
+using engine::meshes::extrude;
+
+constexpr float ship_scale = 0.25f;
+
+std::vector<vec2> times(std::vector<vec2> profile, float f) {
+    for (auto& p : profile) p *= f;
+    return profile;
+}
+
+// --- Sparrow: the starter fighter. White, blue trim, one engine, straight swept wings.
+vehicle_meshes sparrow() {
+    const color white{0.86f, 0.88f, 0.92f, 1}, light{0.7f, 0.73f, 0.79f, 1}, blue{0.16f, 0.42f, 0.95f, 1},
+        dark{0.22f, 0.24f, 0.28f, 1};
+    const std::vector<vec2> p = {{-0.38f, -0.18f}, {0.38f, -0.18f}, {0.48f, 0.06f},
+                                 {0.26f, 0.32f},   {-0.26f, 0.32f}, {-0.48f, 0.06f}};
+    parts hull(ship_scale), glass(ship_scale), glow(ship_scale);
+    hull.add(extrude(p, 2.4f, 0.55f), {0, 0, 0}, {}, vec3(1), white);
+    hull.add(extrude(times(p, 0.55f), 0.9f, 0.08f), {0, 0, 1.65f}, {}, vec3(1), blue);
+    hull.add(extrude(times(p, 1.0f), 0.25f, 1.0f), {0, 0, -1.32f}, {}, vec3(1), dark);
+    hull.add(cylinder(0.3f, 0.3f, 14), {0, 0.04f, -1.55f}, along_z, vec3(1), dark);
+    hull.add_pair(plate({{0.35f, 0.35f}, {1.55f, -0.5f}, {1.62f, -0.8f}, {0.35f, -0.95f}}, 0.06f),
+                  {0, -0.03f, 0}, {}, vec3(1), light);
+    hull.add_pair(plate({{1.2f, -0.28f}, {1.55f, -0.5f}, {1.62f, -0.8f}, {1.25f, -0.8f}}, 0.08f),
+                  {0, -0.03f, 0}, {}, vec3(1), blue);
+    hull.add_pair(cylinder(0.04f, 0.75f, 8), {1.62f, -0.03f, -0.35f}, along_z, vec3(1), dark);
+    hull.add_pair(box({0.16f, 0.2f, 0.7f}), {0.43f, 0.0f, -0.45f}, {}, vec3(1), dark);
+    hull.add(fin({{-1.1f, 0.22f}, {-0.55f, 0.22f}, {-1.2f, 0.85f}, {-1.42f, 0.85f}}, 0.05f), {0, 0, 0}, {},
+             vec3(1), blue);
+    glass.add(gem(1), {0, 0.25f, 0.45f}, {}, {0.19f, 0.13f, 0.5f});
+    glow.add(cylinder(0.22f, 0.04f, 14), {0, 0.04f, -1.71f}, along_z);
+    glow.add_pair(box({0.05f, 0.05f, 0.05f}), {1.62f, -0.03f, -0.8f});
+    return {hull.take(), glass.take(), glow.take()};
+}
+
+// --- Kestrel: the interceptor. Graphite and yellow, delta wings, twin engines and fins.
+vehicle_meshes kestrel() {
+    const color graphite{0.3f, 0.32f, 0.36f, 1}, dark{0.18f, 0.19f, 0.22f, 1}, yellow{0.98f, 0.74f, 0.12f, 1},
+        light{0.62f, 0.64f, 0.68f, 1};
+    const std::vector<vec2> p = {{-0.28f, -0.16f}, {0.28f, -0.16f}, {0.36f, 0.04f},
+                                 {0.14f, 0.3f},    {-0.14f, 0.3f},  {-0.36f, 0.04f}};
+    parts hull(ship_scale), glass(ship_scale), glow(ship_scale);
+    hull.add(extrude(p, 2.6f, 0.5f), {0, 0, 0.3f}, {}, vec3(1), light);
+    hull.add(extrude(times(p, 0.5f), 1.0f, 0.05f), {0, 0, 2.1f}, {}, vec3(1), yellow);
+    hull.add_pair(plate({{0.3f, 0.9f}, {1.35f, -0.9f}, {1.35f, -1.25f}, {0.3f, -1.25f}}, 0.06f),
+                  {0, -0.04f, 0}, {}, vec3(1), graphite);
+    hull.add_pair(plate({{0.32f, 0.75f}, {1.3f, -0.93f}, {1.3f, -1.08f}, {0.32f, 0.5f}}, 0.075f),
+                  {0, -0.04f, 0}, {}, vec3(1), yellow);
+    hull.add_pair(cylinder(0.2f, 1.5f, 14), {0.5f, 0, -0.55f}, along_z, vec3(1), dark);
+    hull.add_pair(cone(0.2f, 0.35f, 14), {0.5f, 0, 0.37f}, along_z, vec3(1), graphite);
+    hull.add_pair(cylinder(0.21f, 0.12f, 14), {0.5f, 0, -0.1f}, along_z, vec3(1), yellow);
+    hull.add_pair(fin({{-1.25f, 0.0f}, {-0.6f, 0.0f}, {-1.15f, 0.72f}, {-1.38f, 0.72f}}, 0.05f),
+                  {0.5f, 0.12f, 0}, {0, 0, -14}, vec3(1), graphite);
+    hull.add_pair(cylinder(0.035f, 0.7f, 8), {0.25f, -0.14f, 0.9f}, along_z, vec3(1), dark);
+    glass.add(gem(1), {0, 0.22f, 0.85f}, {}, {0.15f, 0.12f, 0.55f});
+    glow.add_pair(cylinder(0.15f, 0.04f, 14), {0.5f, 0, -1.31f}, along_z);
+    return {hull.take(), glass.take(), glow.take()};
+}
+
+// --- Manta: a wide flat wing in teal and white, three engines, no tail.
+vehicle_meshes manta() {
+    const color teal{0.1f, 0.52f, 0.56f, 1}, pale{0.82f, 0.9f, 0.88f, 1}, dark{0.16f, 0.2f, 0.22f, 1};
+    parts hull(ship_scale), glass(ship_scale), glow(ship_scale);
+    hull.add(plate({{0, 2.1f},
+                    {0.45f, 1.3f},
+                    {1.1f, 0.2f},
+                    {2.05f, -0.7f},
+                    {1.9f, -1.05f},
+                    {0.9f, -0.85f},
+                    {0.5f, -1.35f},
+                    {-0.5f, -1.35f},
+                    {-0.9f, -0.85f},
+                    {-1.9f, -1.05f},
+                    {-2.05f, -0.7f},
+                    {-1.1f, 0.2f},
+                    {-0.45f, 1.3f}},
+                   0.16f),
+             {0, 0, 0}, {}, vec3(1), teal);
+    hull.add(extrude({{-0.52f, -0.12f}, {0.52f, -0.12f}, {0.32f, 0.26f}, {-0.32f, 0.26f}}, 3.0f, 0.3f),
+             {0, 0, 0.15f}, {}, vec3(1), pale);
+    hull.add_pair(plate({{1.15f, 0.1f}, {2.0f, -0.68f}, {1.9f, -0.8f}, {1.1f, -0.05f}}, 0.18f), {0, 0, 0}, {},
+                  vec3(1), pale);
+    hull.add_pair(fin({{-1.05f, 0.0f}, {-0.62f, 0.0f}, {-0.98f, 0.38f}, {-1.12f, 0.38f}}, 0.04f),
+                  {1.92f, 0.06f, 0}, {}, vec3(1), pale);
+    for (float x : {-0.32f, 0.0f, 0.32f})
+        hull.add(cylinder(0.14f, 0.45f, 12), {x, 0.02f, -1.25f}, along_z, vec3(1), dark);
+    hull.add_pair(cylinder(0.035f, 0.55f, 8), {0.75f, -0.06f, 0.55f}, along_z, vec3(1), dark);
+    glass.add(gem(1), {0, 0.24f, 0.8f}, {}, {0.22f, 0.13f, 0.5f});
+    for (float x : {-0.32f, 0.0f, 0.32f}) glow.add(cylinder(0.1f, 0.04f, 12), {x, 0.02f, -1.48f}, along_z);
+    glow.add_pair(box({0.06f, 0.05f, 0.12f}), {2.0f, 0.0f, -0.78f});
+    return {hull.take(), glass.take(), glow.take()};
+}
+
+// --- Valkyrie: a long-nosed strike fighter with four wings in an X and wingtip cannons.
+vehicle_meshes valkyrie() {
+    const color white{0.9f, 0.9f, 0.93f, 1}, red{0.82f, 0.12f, 0.16f, 1}, dark{0.22f, 0.22f, 0.25f, 1},
+        grey{0.58f, 0.6f, 0.64f, 1};
+    const std::vector<vec2> p = {{-0.22f, -0.25f}, {0.22f, -0.25f}, {0.3f, -0.15f}, {0.3f, 0.15f},
+                                 {0.22f, 0.25f},   {-0.22f, 0.25f}, {-0.3f, 0.15f}, {-0.3f, -0.15f}};
+    parts hull(ship_scale), glass(ship_scale), glow(ship_scale);
+    hull.add(extrude(p, 2.2f, 0.6f), {0, 0, -0.2f}, {}, vec3(1), white);
+    hull.add(extrude(times(p, 0.6f), 1.5f, 0.25f), {0, 0, 1.65f}, {}, vec3(1), white);
+    hull.add(extrude(times(p, 0.62f), 0.18f, 1.0f), {0, 0, 1.0f}, {}, vec3(1), red);
+    const std::vector<vec2> wing = {{0.25f, -0.25f}, {1.75f, -0.55f}, {1.75f, -0.95f}, {0.25f, -1.15f}};
+    const std::vector<vec2> stripe = {{0.95f, -0.4f}, {1.45f, -0.5f}, {1.45f, -0.75f}, {0.95f, -0.72f}};
+    for (float roll : {12.0f, -12.0f}) {
+        const float y = roll > 0 ? 0.06f : -0.06f;
+        hull.add_pair(plate(wing, 0.05f), {0, y, 0}, {0, 0, roll}, vec3(1), grey);
+        hull.add_pair(plate(stripe, 0.065f), {0, y, 0}, {0, 0, roll}, vec3(1), red);
+        // The cannon at the wing tip, turned with the wing.
+        const float r = roll * 3.14159265f / 180.0f;
+        hull.add_pair(cylinder(0.045f, 1.8f, 8), {1.75f * std::cos(r), y + 1.75f * std::sin(r), -0.3f},
+                      along_z, vec3(1), dark);
+        glow.add_pair(box({0.05f, 0.05f, 0.05f}), {1.75f * std::cos(r), y + 1.75f * std::sin(r), -1.22f});
+    }
+    for (float y : {0.2f, -0.2f})
+        hull.add_pair(cylinder(0.16f, 0.9f, 12), {0.3f, y, -1.05f}, along_z, vec3(1), dark);
+    glass.add(gem(1), {0, 0.26f, 0.45f}, {}, {0.17f, 0.12f, 0.45f});
+    for (float y : {0.2f, -0.2f}) glow.add_pair(cylinder(0.12f, 0.04f, 12), {0.3f, y, -1.51f}, along_z);
+    return {hull.take(), glass.take(), glow.take()};
+}
+
+// --- Leviathan: the heavy gunship. Gunmetal and gold, gun pods with barrel clusters,
+// four engines, a raised bridge.
+vehicle_meshes leviathan() {
+    const color metal{0.4f, 0.42f, 0.45f, 1}, dark{0.22f, 0.23f, 0.25f, 1}, gold{0.86f, 0.63f, 0.2f, 1};
+    const std::vector<vec2> p = {{-0.45f, -0.35f}, {0.45f, -0.35f}, {0.6f, -0.1f},  {0.6f, 0.15f},
+                                 {0.4f, 0.4f},     {-0.4f, 0.4f},   {-0.6f, 0.15f}, {-0.6f, -0.1f}};
+    parts hull(ship_scale), glass(ship_scale), glow(ship_scale);
+    hull.add(extrude(p, 3.2f, 0.75f), {0, 0, 0}, {}, vec3(1), metal);
+    hull.add(extrude(times(p, 0.75f), 1.0f, 0.35f), {0, 0, 2.1f}, {}, vec3(1), gold);
+    hull.add(box({0.55f, 0.06f, 1.5f}), {0, 0.37f, -0.5f}, {}, vec3(1), gold);
+    hull.add(box({0.5f, 0.26f, 0.8f}), {0, 0.48f, -0.75f}, {}, vec3(1), dark);
+    hull.add(fin({{-1.6f, 0.5f}, {-0.95f, 0.5f}, {-1.4f, 1.05f}, {-1.68f, 1.05f}}, 0.06f), {0, 0, 0}, {},
+             vec3(1), gold);
+    hull.add_pair(box({0.34f, 0.32f, 2.4f}), {0.98f, -0.05f, 0}, {}, vec3(1), dark);
+    hull.add_pair(plate({{0.5f, 0.6f}, {0.85f, 0.45f}, {0.85f, -0.9f}, {0.5f, -1.2f}}, 0.12f), {0, -0.05f, 0},
+                  {}, vec3(1), metal);
+    hull.add_pair(plate({{1.12f, 0.1f}, {2.05f, -0.85f}, {2.05f, -1.3f}, {1.12f, -1.05f}}, 0.07f),
+                  {0, -0.05f, 0}, {}, vec3(1), metal);
+    hull.add_pair(plate({{1.8f, -0.62f}, {2.05f, -0.85f}, {2.05f, -1.3f}, {1.8f, -1.22f}}, 0.085f),
+                  {0, -0.05f, 0}, {}, vec3(1), gold);
+    for (vec2 b : {vec2(0.9f, -0.12f), vec2(1.06f, -0.12f), vec2(0.98f, 0.03f)})
+        hull.add_pair(cylinder(0.045f, 0.6f, 8), {b.x, b.y, 1.48f}, along_z, vec3(1), metal);
+    hull.add_pair(cylinder(0.2f, 0.5f, 14), {0.3f, 0.0f, -1.8f}, along_z, vec3(1), dark);
+    hull.add_pair(cylinder(0.13f, 0.4f, 12), {0.98f, -0.05f, -1.35f}, along_z, vec3(1), dark);
+    glass.add(gem(1), {0, 0.5f, -0.32f}, {}, {0.22f, 0.1f, 0.22f});
+    glass.add(gem(1), {0, 0.28f, 1.1f}, {}, {0.22f, 0.1f, 0.35f});
+    glow.add_pair(cylinder(0.15f, 0.04f, 14), {0.3f, 0.0f, -2.06f}, along_z);
+    glow.add_pair(cylinder(0.1f, 0.04f, 12), {0.98f, -0.05f, -1.56f}, along_z);
+    return {hull.take(), glass.take(), glow.take()};
+}
+
+struct ship_entry {
+    vehicle_meshes (*build)();
+    color glass;
+    ship_layout layout;
+};
+
+vec3 world(vec3 design) {
+    return design * ship_scale;
+}
+
+const std::array<ship_entry, player_ship_count>& ships() {
+    static const std::array<ship_entry, player_ship_count> table = [] {
+        std::array<ship_entry, player_ship_count> t{};
+        t[0] = {sparrow,
+                {0.12f, 0.3f, 0.6f, 1},
+                {.name = "Sparrow",
+                 .length = 0.98f,
+                 .wingspan = 0.82f,
+                 .collider_radius = 0.42f,
+                 .nose_muzzle = world({0, 0, 2.15f}),
+                 .left_muzzle = world({-1.62f, -0.03f, 0.05f}),
+                 .right_muzzle = world({1.62f, -0.03f, 0.05f}),
+                 .heavy_muzzles = {},
+                 .engines = {world({0, 0.04f, -1.73f})},
+                 .engine_radius = 0.05f,
+                 .glow = {0.35f, 0.7f, 1.0f, 1}}};
+        t[1] = {kestrel,
+                {0.45f, 0.3f, 0.1f, 1},
+                {.name = "Kestrel",
+                 .length = 0.98f,
+                 .wingspan = 0.7f,
+                 .collider_radius = 0.4f,
+                 .nose_muzzle = world({0, 0, 2.6f}),
+                 .left_muzzle = world({-0.25f, -0.14f, 1.26f}),
+                 .right_muzzle = world({0.25f, -0.14f, 1.26f}),
+                 .heavy_muzzles = {},
+                 .engines = {world({-0.5f, 0, -1.33f}), world({0.5f, 0, -1.33f})},
+                 .engine_radius = 0.037f,
+                 .glow = {1.0f, 0.55f, 0.15f, 1}}};
+        t[2] = {manta,
+                {0.1f, 0.4f, 0.35f, 1},
+                {.name = "Manta",
+                 .length = 0.87f,
+                 .wingspan = 1.03f,
+                 .collider_radius = 0.45f,
+                 .nose_muzzle = world({0, 0, 2.1f}),
+                 .left_muzzle = world({-0.75f, -0.06f, 0.83f}),
+                 .right_muzzle = world({0.75f, -0.06f, 0.83f}),
+                 .heavy_muzzles = {},
+                 .engines = {world({-0.32f, 0.02f, -1.5f}), world({0, 0.02f, -1.5f}),
+                             world({0.32f, 0.02f, -1.5f})},
+                 .engine_radius = 0.025f,
+                 .glow = {0.3f, 1.0f, 0.75f, 1}}};
+        t[3] = {valkyrie,
+                {0.35f, 0.12f, 0.25f, 1},
+                {.name = "Valkyrie",
+                 .length = 0.96f,
+                 .wingspan = 0.86f,
+                 .collider_radius = 0.42f,
+                 .nose_muzzle = world({0, 0, 2.4f}),
+                 .left_muzzle = world({-1.71f, 0.42f, 0.62f}),
+                 .right_muzzle = world({1.71f, 0.42f, 0.62f}),
+                 .heavy_muzzles = {},
+                 .engines = {world({-0.3f, 0.2f, -1.53f}), world({0.3f, 0.2f, -1.53f}),
+                             world({-0.3f, -0.2f, -1.53f}), world({0.3f, -0.2f, -1.53f})},
+                 .engine_radius = 0.03f,
+                 .glow = {1.0f, 0.32f, 0.72f, 1}}};
+        t[4] = {leviathan,
+                {0.3f, 0.2f, 0.45f, 1},
+                {.name = "Leviathan",
+                 .length = 1.17f,
+                 .wingspan = 1.03f,
+                 .collider_radius = 0.55f,
+                 .nose_muzzle = world({0, 0, 2.6f}),
+                 .left_muzzle = world({-0.98f, 0.03f, 1.8f}),
+                 .right_muzzle = world({0.98f, 0.03f, 1.8f}),
+                 .heavy_muzzles = {world({-0.9f, -0.12f, 1.8f}), world({0.9f, -0.12f, 1.8f}),
+                                   world({-1.06f, -0.12f, 1.8f}), world({1.06f, -0.12f, 1.8f}),
+                                   world({-0.98f, 0.03f, 1.8f}), world({0.98f, 0.03f, 1.8f})},
+                 .engines = {world({-0.3f, 0, -2.08f}), world({0.3f, 0, -2.08f}),
+                             world({-0.98f, -0.05f, -1.58f}), world({0.98f, -0.05f, -1.58f})},
+                 .engine_radius = 0.045f,
+                 .glow = {0.62f, 0.42f, 1.0f, 1}}};
+        // Ships without a battery of their own fire the heavy weapon from their wing guns
+        // and nose in turn.
+        for (auto& e : t)
+            if (e.layout.heavy_muzzles.empty())
+                e.layout.heavy_muzzles = {e.layout.left_muzzle, e.layout.right_muzzle, e.layout.nose_muzzle};
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+const ship_layout& player_ship_layout(int ship_index) {
+    return ships()[static_cast<std::size_t>(wrap_index(ship_index, player_ship_count))].layout;
+}
+
+model add_player_ship_model(engine::scene_object& parent, int ship_index) {
+    const int i = wrap_index(ship_index, player_ship_count);
+    const ship_entry& e = ships()[static_cast<std::size_t>(i)];
+    return add_vehicle(parent, "ship_model", "art/player_ship/" + std::to_string(i), e.build,
+                       hull_material(0.25f, 0.5f), e.glass, e.layout.glow, 3.5f);
+}
+
+std::vector<engine::particle_emitter*> add_engine_flames(engine::scene_object& parent, int ship_index) {
+    const ship_layout& layout = player_ship_layout(ship_index);
+    const float r = layout.engine_radius;
+    const color c = layout.glow;
+    const engine::mesh_handle flame = shared_mesh("art/engine_flame", [] { return cone(1.0f, 1.0f, 12); });
+    std::vector<engine::particle_emitter*> emitters;
+    for (std::size_t k = 0; k < layout.engines.size(); ++k) {
+        // The emitter's forward points backwards out of the nozzle.
+        auto& nozzle = add_child(parent, "engine_flame_" + std::to_string(k), layout.engines[k], {0, 180, 0});
+        // A cone of light with its tip trailing behind the nozzle.
+        auto& cone_object = add_child(nozzle, "flame_cone", {0, 0, r * 2.2f}, {90, 0, 0});
+        cone_object.transform().local_scale = {r * 1.6f, r * 4.5f, r * 1.6f};
+        add_renderer(cone_object, flame, additive_material(c, 2.5f, 0.5f));
+        auto& core_object = add_child(nozzle, "flame_core", {0, 0, r * 1.2f}, {90, 0, 0});
+        core_object.transform().local_scale = {r * 0.9f, r * 2.4f, r * 0.9f};
+        add_renderer(core_object, flame, additive_material({1, 1, 1, 1}, 2.5f, 0.8f));
+
+        auto& e = nozzle.add_component<engine::particle_emitter>();
+        e.loop = true;
+        e.burst_count = 0;
+        e.rate = 70;
+        e.max_particles = 60;
+        e.spread = 5;
+        e.speed = r * 40.0f;
+        e.speed_variation = 0.4f;
+        e.lifetime = 0.16f;
+        e.lifetime_variation = 0.4f;
+        e.start_size = r * 2.6f;
+        e.end_size = r * 0.4f;
+        e.start_color = {0.75f + 0.25f * c.r, 0.75f + 0.25f * c.g, 0.75f + 0.25f * c.b, 1};
+        e.end_color = {c.r, c.g, c.b, 0};
+        e.intensity = 2.5f;
+        e.stretch = 0.08f;
+        e.world_space = false;
+        e.seed = 101 + k;
+        emitters.push_back(&e);
+    }
+    return emitters;
+}
+
+engine::particle_emitter& add_boost_streaks(engine::scene_object& parent) {
+    // Ahead of the ship and all around it; the lines fly backwards past the camera.
+    auto& holder = add_child(parent, "boost_streaks", {0, 0.1f, 4.0f}, {0, 180, 0});
+    auto& e = holder.add_component<engine::particle_emitter>();
+    e.play_on_start = false;
+    e.loop = true;
+    e.burst_count = 0;
+    e.rate = 180;
+    e.max_particles = 200;
+    e.emitter_radius = 2.2f;
+    e.spread = 2;
+    e.speed = 40;
+    e.speed_variation = 0.3f;
+    e.lifetime = 0.22f;
+    e.lifetime_variation = 0.3f;
+    e.start_size = 0.03f;
+    e.end_size = 0.015f;
+    e.start_color = {0.8f, 0.9f, 1.0f, 1.0f};
+    e.end_color = {0.5f, 0.7f, 1.0f, 0.2f};
+    e.intensity = 2.5f;
+    e.stretch = 0.05f;
+    e.world_space = false;
+    e.seed = 77;
+    return e;
+}
+
+}  // namespace game::art

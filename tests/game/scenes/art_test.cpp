@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_emitter.h"
+#include "game/scenes/art/art.h"
+
+namespace {
+
+namespace art = game::art;
+using engine::mesh_handle;
+using engine::scene_object;
+using engine::vec3;
+
+// Every mesh under an object, in hierarchy order, inactive parts included.
+std::vector<mesh_handle> meshes_under(const scene_object& o) {
+    std::vector<mesh_handle> out;
+    for (auto* r : o.get_components_in_children<engine::mesh_renderer>(true)) out.push_back(r->mesh);
+    return out;
+}
+
+bool finite(vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A mesh the renderer can draw: triangles, indices in range, finite positions and unit normals.
+testing::AssertionResult drawable(mesh_handle h) {
+    const engine::mesh_data* m = engine::mesh_library::get(h);
+    if (!m) return testing::AssertionFailure() << "handle " << h.id << " is not registered";
+    if (m->vertices.empty() || m->indices.empty() || m->indices.size() % 3 != 0)
+        return testing::AssertionFailure() << "mesh " << h.id << " has " << m->vertices.size()
+                                           << " vertices and " << m->indices.size() << " indices";
+    for (auto i : m->indices)
+        if (i >= m->vertices.size()) return testing::AssertionFailure() << "mesh " << h.id << " index " << i;
+    for (const auto& v : m->vertices) {
+        if (!finite(v.position) || !finite(v.normal) || std::abs(glm::length(v.normal) - 1.0f) > 1e-3f)
+            return testing::AssertionFailure() << "mesh " << h.id << " has a bad vertex";
+    }
+    return testing::AssertionSuccess();
+}
+
+struct model_case {
+    const char* name;
+    std::function<void(scene_object&)> add;
+};
+
+const std::vector<model_case>& model_cases() {
+    static const std::vector<model_case> cases = [] {
+        std::vector<model_case> c;
+        for (int i = 0; i < art::player_ship_count; ++i)
+            c.push_back({"player ship", [i](scene_object& p) { art::add_player_ship_model(p, i); }});
+        c.push_back({"engine flames", [](scene_object& p) { art::add_engine_flames(p, 3); }});
+        for (int i = 0; i < art::pirate_look_count; ++i)
+            c.push_back(
+                {"pirate", [i](scene_object& p) { art::add_pirate_ship_model(p, i, "pirate_drone_a"); }});
+        for (int i = 0; i < art::boss_look_count; ++i)
+            c.push_back({"boss", [i](scene_object& p) { art::add_boss_model(p, i, "pirate_drone_boss"); }});
+        for (int i = 0; i < art::drone_look_count; ++i)
+            c.push_back({"drone", [i](scene_object& p) { art::add_drone_model(p, i); }});
+        for (int i = 0; i < art::satellite_look_count; ++i)
+            c.push_back({"satellite", [i](scene_object& p) { art::add_satellite_model(p, i); }});
+        for (int i = 0; i < art::asteroid_variant_count; ++i)
+            c.push_back({"asteroid", [i](scene_object& p) { art::add_asteroid_model(p, i, 2.0f); }});
+        for (int i = 0; i < art::planet_style_count; ++i)
+            c.push_back({"planet", [i](scene_object& p) { art::add_planet_model(p, i, 30.0f, true); }});
+        for (int i = 0; i < art::weapon_look_count; ++i) {
+            c.push_back({"player shot", [i](scene_object& p) { art::add_player_shot_model(p, i); }});
+            c.push_back({"weapon power-up", [i](scene_object& p) { art::add_weapon_powerup_model(p, i); }});
+        }
+        for (int i = 0; i < 3; ++i)
+            c.push_back({"enemy shot", [i](scene_object& p) { art::add_enemy_shot_model(p, i); }});
+        c.push_back({"health power-up", [](scene_object& p) { art::add_health_powerup_model(p); }});
+        c.push_back({"way-point marker", [](scene_object& p) { art::add_waypoint_marker(p); }});
+        c.push_back({"way-point tracker", [](scene_object& p) { art::add_waypoint_tracker(p); }});
+        c.push_back({"way-point arrow", [](scene_object& p) { art::add_waypoint_arrow_model(p); }});
+        c.push_back({"jump gate", [](scene_object& p) { art::add_jump_gate_model(p); }});
+        c.push_back({"lightning", [](scene_object& p) { art::add_lightning(p, 3.0f); }});
+        return c;
+    }();
+    return cases;
+}
+
+TEST(Art, EveryModelAddsDrawableMeshesAndReusesThemOnTheNextCall) {
+    engine::world w;
+    for (const model_case& c : model_cases()) {
+        SCOPED_TRACE(c.name);
+        scene_object& first = w.create_object("first");
+        scene_object& second = w.create_object("second");
+        c.add(first);
+        c.add(second);
+        const auto meshes = meshes_under(first);
+        ASSERT_FALSE(meshes.empty()) << "no mesh renderer was added";
+        for (mesh_handle h : meshes) EXPECT_TRUE(drawable(h));
+        EXPECT_EQ(meshes, meshes_under(second)) << "a second copy must share the first copy's meshes";
+    }
+}
+
+TEST(Art, ModelsOfOneFamilyLookDifferent) {
+    engine::world w;
+    auto hull_of = [&](const std::function<art::model(scene_object&)>& add) {
+        art::model m = add(w.create_object("holder"));
+        return m.body->mesh.id;
+    };
+    struct family {
+        const char* name;
+        int count;
+        std::function<art::model(scene_object&, int)> add;
+    };
+    const family families[] = {
+        {"player ships", art::player_ship_count,
+         [](scene_object& p, int i) { return art::add_player_ship_model(p, i); }},
+        {"pirates", art::pirate_look_count,
+         [](scene_object& p, int i) { return art::add_pirate_ship_model(p, i, "pirate_drone_x"); }},
+        {"bosses", art::boss_look_count,
+         [](scene_object& p, int i) { return art::add_boss_model(p, i, "pirate_drone_x"); }},
+        {"asteroids", art::asteroid_variant_count,
+         [](scene_object& p, int i) { return art::add_asteroid_model(p, i, 1); }},
+        {"planets", art::planet_style_count,
+         [](scene_object& p, int i) { return art::add_planet_model(p, i, 30, false); }},
+        {"player shots", art::weapon_look_count,
+         [](scene_object& p, int i) { return art::add_player_shot_model(p, i); }},
+    };
+    for (const family& f : families) {
+        std::set<std::uint32_t> hulls;
+        for (int i = 0; i < f.count; ++i) hulls.insert(hull_of([&](scene_object& p) { return f.add(p, i); }));
+        EXPECT_EQ(hulls.size(), static_cast<std::size_t>(f.count)) << f.name << " share a mesh";
+        // Indices wrap: one past the end is the first model again, -1 the last.
+        EXPECT_EQ(hull_of([&](scene_object& p) { return f.add(p, f.count); }),
+                  hull_of([&](scene_object& p) { return f.add(p, 0); }))
+            << f.name;
+        EXPECT_EQ(hull_of([&](scene_object& p) { return f.add(p, -1); }),
+                  hull_of([&](scene_object& p) { return f.add(p, f.count - 1); }))
+            << f.name;
+    }
+}
+
+TEST(Art, PirateBodiesCarryTheLockOnPrefix) {
+    engine::world w;
+    scene_object& pirate = w.create_object("pirate");
+    const art::model m = art::add_pirate_ship_model(pirate, 2, "pirate_drone_7");
+    ASSERT_NE(m.root, nullptr);
+    EXPECT_EQ(m.root->name, "pirate_drone_7");
+    EXPECT_EQ(m.root->transform().parent(), &pirate) << "the body must be a direct child of the pirate";
+    EXPECT_THROW(art::add_pirate_ship_model(pirate, 0, "raider_1"), std::invalid_argument);
+    EXPECT_THROW(art::add_boss_model(pirate, 0, ""), std::invalid_argument);
+}
+
+TEST(Art, ShipLayoutsMatchTheirModels) {
+    engine::world w;
+    for (int i = 0; i < art::player_ship_count; ++i) {
+        const art::ship_layout& l = art::player_ship_layout(i);
+        SCOPED_TRACE(std::string(l.name));
+        const art::model m = art::add_player_ship_model(w.create_object("ship"), i);
+        const engine::bounding_sphere b = engine::mesh_library::bounds(m.body->mesh);
+        EXPECT_NEAR(b.radius * 2.0f, art::player_ship_length, 0.45f) << "the ship is not about one unit long";
+        const auto inside = [&](vec3 p) { return engine::distance(p, b.center) <= b.radius * 1.15f; };
+        EXPECT_TRUE(inside(l.nose_muzzle) && inside(l.left_muzzle) && inside(l.right_muzzle));
+        EXPECT_GT(l.nose_muzzle.z, 0.0f) << "the nose muzzle must be at the front";
+        EXPECT_LT(l.left_muzzle.x, 0.0f);
+        EXPECT_GT(l.right_muzzle.x, 0.0f);
+        EXPECT_GE(l.heavy_muzzles.size(), 3u);
+        ASSERT_FALSE(l.engines.empty());
+        for (vec3 e : l.engines) {
+            EXPECT_TRUE(inside(e));
+            EXPECT_LT(e.z, 0.0f) << "engines must be at the back";
+        }
+        EXPECT_EQ(art::add_engine_flames(w.create_object("flames"), i).size(), l.engines.size());
+    }
+}
+
+struct ArtEffects : ::testing::Test {
+    engine::world w;
+    void run(float seconds) {
+        for (float t = 0; t < seconds; t += 0.02f) w.advance(0.02f);
+    }
+    static std::size_t live(const std::vector<engine::particle_emitter*>& es) {
+        std::size_t n = 0;
+        for (auto* e : es) n += e->particles().size();
+        return n;
+    }
+};
+
+TEST_F(ArtEffects, OneShotEffectsBurstAndDieDown) {
+    struct effect_case {
+        const char* name;
+        std::function<void(scene_object&)> add;
+        float settles_within;
+    };
+    const effect_case cases[] = {
+        {"explosion", [](scene_object& p) { art::add_explosion(p, 1.0f); }, 5.0f},
+        {"big explosion", [](scene_object& p) { art::add_explosion(p, 6.0f); }, 5.0f},
+        {"muzzle flash",
+         [](scene_object& p) {
+             art::add_muzzle_flash(p, {0, 1, 0, 1});
+         },
+         0.5f},
+        {"hit sparks",
+         [](scene_object& p) {
+             art::add_hit_sparks(p, {1, 0, 0, 1});
+         },
+         0.5f},
+        {"point flare", [](scene_object& p) { art::add_point_flare(p); }, 2.0f},
+        {"rock debris", [](scene_object& p) { art::add_rock_debris(p, 2.0f); }, 8.0f},
+    };
+    for (const effect_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene_object& holder = w.create_object("effect");
+        c.add(holder);
+        const auto emitters = holder.get_components_in_children<engine::particle_emitter>();
+        ASSERT_FALSE(emitters.empty());
+        run(0.04f);
+        EXPECT_GT(live(emitters), 0u) << "nothing was emitted on start";
+        run(c.settles_within);
+        EXPECT_EQ(live(emitters), 0u) << "the effect is still going";
+        for (auto* e : emitters) EXPECT_FALSE(e->alive());
+    }
+}
+
+TEST_F(ArtEffects, BoostStreaksRunOnlyWhilePlayed) {
+    scene_object& ship = w.create_object("ship");
+    engine::particle_emitter& streaks = art::add_boost_streaks(ship);
+    run(0.5f);
+    EXPECT_TRUE(streaks.particles().empty()) << "streaks must wait for the boost";
+    streaks.play();
+    run(0.5f);
+    EXPECT_FALSE(streaks.particles().empty());
+    streaks.stop();
+    run(1.0f);
+    EXPECT_TRUE(streaks.particles().empty());
+}
+
+TEST_F(ArtEffects, EngineFlamesAndGlowsKeepBurning) {
+    scene_object& ship = w.create_object("ship");
+    const auto flames = art::add_engine_flames(ship, 0);
+    engine::particle_emitter& marker = art::add_chase_point_marker(w.create_object("chase point"));
+    run(30.0f);
+    EXPECT_GT(live(flames), 0u);
+    EXPECT_EQ(marker.particles().size(), 1u) << "the marker's glow must not go out";
+}
+
+TEST(ArtLooks, MissionsHaveTheirOwnLightAndSky) {
+    std::set<std::vector<float>> seen;
+    for (int mission = 1; mission <= art::mission_count; ++mission) {
+        const art::mission_look& l = art::mission_art(mission);
+        EXPECT_NEAR(glm::length(l.light.key_direction), 1.0f, 1e-4f) << "mission " << mission;
+        seen.insert({l.sky_tint_start.r, l.sky_tint_start.g, l.sky_tint_start.b, l.light.key_direction.x,
+                     l.nebula_a.r, l.nebula_a.g, l.nebula_a.b});
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(art::mission_count)) << "two missions look the same";
+    EXPECT_EQ(&art::mission_art(art::mission_count + 1), &art::mission_art(1));
+    EXPECT_EQ(&art::mission_art(0), &art::mission_art(art::mission_count));
+
+    engine::world w;
+    scene_object& holder = w.create_object("lighting");
+    art::apply_look(holder, art::mission_art(7));
+    art::apply_look(holder, art::mission_art(8));
+    EXPECT_EQ(holder.get_components<engine::scene_lighting>().size(), 1u)
+        << "a second look must replace the first";
+    EXPECT_EQ(holder.get_component<engine::scene_lighting>()->settings, art::mission_art(8).light);
+    EXPECT_EQ(w.sky().get_color("_Tint"), art::mission_art(8).sky_tint_start);
+}
+
+}  // namespace
