@@ -270,6 +270,7 @@ void world::flush_pending() {
 
 void world::run_physics_step() {
     in_physics_step_ = true;
+    for (auto& s : systems_) s->on_physics_step_begin(*this);
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         component* c = components_[i];

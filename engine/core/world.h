@@ -32,6 +32,8 @@ public:
     virtual ~world_system() = default;
     // Input phase, after the input state of the frame is set (widgets route pointers here).
     virtual void on_input(world&) {}
+    // At the start of each physics step, before any component's physics-step call.
+    virtual void on_physics_step_begin(world&) {}
     // Inside each physics step, after the components' every-physics-step calls.
     virtual void on_physics_step(world&, float /*fixed_delta*/) {}
     // After the every-frame calls (2D overlaps that follow the camera are checked here).
