@@ -77,7 +77,11 @@ bool is_damage(int rc) {
 }
 
 std::string quoted(const fs::path& p) {
-    return "\"" + p.string() + "\"";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about "\"" + string at -O3.
+    std::string out = "\"";
+    out += p.string();
+    out += '"';
+    return out;
 }
 
 // A float is stored as a REAL, which holds every float exactly. SQLite turns a NaN REAL
