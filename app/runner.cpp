@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
@@ -230,6 +231,15 @@ void apply_action(engine::world& w, frontend& fe, const engine::script_action& a
     }
 }
 
+// Resident memory of this process in KiB, from /proc (0 where there is none).
+long resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:")) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
 }  // namespace
 
 std::uint64_t state_hash(engine::world& w) {
@@ -361,6 +371,7 @@ int run(const run_options& given) {
     std::size_t next_frame_length = 0;
     const float fixed_frame = 1.0f / float(opt.fps);
     std::uint64_t next_hash_step = opt.hash_every > 0 ? std::uint64_t(opt.hash_every) : 0;
+    double next_report = opt.report_every;
     while (!w->quit_requested() && !fe->close_requested()) {
         if (opt.frames && (long long)w->frame_count() >= *opt.frames) break;
         if (opt.seconds && elapsed >= *opt.seconds - 1e-9) break;
@@ -386,6 +397,12 @@ int run(const run_options& given) {
             std::printf("step %llu hash %016llx\n", static_cast<unsigned long long>(w->physics_step_count()),
                         static_cast<unsigned long long>(state_hash(*w)));
             while (next_hash_step <= w->physics_step_count()) next_hash_step += std::uint64_t(opt.hash_every);
+        }
+        if (opt.report_every > 0 && elapsed >= next_report - 1e-9) {
+            std::printf("report time %.1f game_time %.1f scene %s rss_kib %ld objects %zu\n", elapsed, w->game_time(),
+                        w->scene_name().c_str(), resident_kib(), w->objects().size());
+            std::fflush(stdout);
+            next_report += opt.report_every;
         }
         fe->present(*w);
     }

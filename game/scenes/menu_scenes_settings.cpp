@@ -1,0 +1,277 @@
+// The settings screen: three tab headers down the left (controls, sound, game) and the
+// selected tab's panel beside them. The controls tab shows the two control layouts as
+// pictures of a phone screen with the controls where the match puts them; the sound tab
+// has the music and effects volume sliders; the game tab resets the progress, after a
+// question, and opens the privacy policy.
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "game/core/audio_manager.h"
+#include "game/menus/settings_script.h"
+#include "game/scenes/art/art.h"
+#include "game/scenes/art/art_motion.h"
+#include "game/scenes/game_data.h"
+#include "game/scenes/menu_scenes.h"
+#include "game/scenes/menu_scenes_kit.h"
+
+namespace game {
+
+namespace {
+
+using namespace menu_kit;
+using engine::vec2;
+using engine::vec3;
+
+// Where the match puts its controls, as fractions of the screen (x from the left, y from
+// the bottom) and sizes as fractions of the screen height.
+struct control_spot {
+    const char* name;
+    const char* caption;
+    vec2 at;
+    float size;
+    bool round;
+};
+struct control_layout {
+    const char* title;
+    const char* description;
+    std::vector<control_spot> spots;
+};
+
+// The match's layouts on a 16:9 screen: the stick in one bottom corner with the roll
+// buttons above it, fire and boost in the other corner. Layout 2 mirrors layout 1.
+const std::vector<control_layout>& control_layouts() {
+    static const std::vector<control_layout> layouts = {
+        {"LAYOUT 1",
+         "Stick left, fire right",
+         {{"stick", "", {0.111f, 0.198f}, 0.278f, true},
+          {"fire", "FIRE", {0.902f, 0.175f}, 0.231f, true},
+          {"boost", "BOOST", {0.761f, 0.13f}, 0.157f, true},
+          {"roll_left", "<", {0.062f, 0.462f}, 0.12f, true},
+          {"roll_right", ">", {0.161f, 0.462f}, 0.12f, true}}},
+        {"LAYOUT 2",
+         "Stick right, fire left",
+         {{"stick", "", {0.889f, 0.198f}, 0.278f, true},
+          {"fire", "FIRE", {0.098f, 0.175f}, 0.231f, true},
+          {"boost", "BOOST", {0.239f, 0.13f}, 0.157f, true},
+          {"roll_left", "<", {0.839f, 0.462f}, 0.12f, true},
+          {"roll_right", ">", {0.938f, 0.462f}, 0.12f, true}}},
+    };
+    return layouts;
+}
+
+// A picture of a phone screen in landscape with the layout's controls on it.
+void draw_layout_picture(engine::scene_object& parent, const std::string& prefix,
+                         const control_layout& layout, const placement& p) {
+    auto& screen = add_panel(parent, prefix + "_picture", p, {0.01f, 0.02f, 0.05f, 1.0f}, 26.0f);
+    screen.raycast_target = false;
+    auto& glass = add_fill_panel(screen.object(), prefix + "_glass", {0.06f, 0.1f, 0.2f, 1.0f}, 10.0f, 18.0f);
+    glass.raycast_target = false;
+    // The crosshair in the middle, as the match shows it.
+    auto& aim = add_panel(glass.object(), prefix + "_crosshair",
+                          {{0.5f, 0.55f}, {0.0f, 0.0f}, {26.0f, 26.0f}}, {1.0f, 1.0f, 1.0f, 0.35f}, 13.0f);
+    aim.raycast_target = false;
+    const vec2 area = p.size - vec2(20.0f);
+    for (const control_spot& spot : layout.spots) {
+        const float d = spot.size * area.y;
+        const bool stick = std::string(spot.name) == "stick";
+        const color fill = stick                               ? color{0.3f, 0.6f, 1.0f, 0.35f}
+                           : std::string(spot.name) == "fire"  ? color{0.9f, 0.25f, 0.15f, 0.9f}
+                           : std::string(spot.name) == "boost" ? color{0.1f, 0.45f, 0.85f, 0.9f}
+                                                               : color{0.5f, 0.6f, 0.8f, 0.8f};
+        auto& control = add_panel(glass.object(), prefix + "_" + spot.name, {spot.at, {0.0f, 0.0f}, {d, d}},
+                                  fill, spot.round ? d * 0.5f : 10.0f);
+        control.raycast_target = false;
+        if (stick) {
+            auto& knob = add_panel(control.object(), prefix + "_stick_knob",
+                                   {{0.5f, 0.5f}, {0.0f, 0.0f}, {d * 0.45f, d * 0.45f}},
+                                   {0.75f, 0.88f, 1.0f, 0.95f}, d * 0.225f);
+            knob.raycast_target = false;
+        } else if (*spot.caption) {
+            add_fill_label(control.object(), prefix + "_" + spot.name + "_text", spot.caption,
+                           std::string(spot.caption).size() > 2 ? d * 0.26f : d * 0.55f, colours::text,
+                           engine::text_label::alignment::middle_center, 0.0f);
+        }
+    }
+}
+
+void build_controls_panel(engine::scene_object& panel, settings_script& settings) {
+    add_label(panel, "controls_caption", "Where the controls sit in a match",
+              {{0.5f, 1.0f}, {0.0f, -40.0f}, {1200.0f, 60.0f}, {0.5f, 1.0f}}, 44.0f, colours::muted);
+    const auto& layouts = control_layouts();
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
+        const std::string prefix = "layout_" + std::to_string(i);
+        const float x = i == 0 ? -345.0f : 345.0f;
+        button_style style = secondary_button();
+        style.corner_radius = 26.0f;
+        auto card = add_button(panel, prefix + "_button", "", {{0.5f, 0.5f}, {x, -50.0f}, {660.0f, 600.0f}},
+                               engine::call_action(settings, "button_type_" + std::to_string(i)), style);
+        draw_layout_picture(*card.object, prefix, layouts[i],
+                            {{0.5f, 1.0f}, {0.0f, -30.0f}, {600.0f, 300.0f}, {0.5f, 1.0f}});
+        add_label(*card.object, prefix + "_title", layouts[i].title,
+                  {{0.5f, 0.0f}, {0.0f, 160.0f}, {600.0f, 70.0f}, {0.5f, 0.0f}}, 54.0f, colours::text);
+        add_label(*card.object, prefix + "_description", layouts[i].description,
+                  {{0.5f, 0.0f}, {0.0f, 96.0f}, {600.0f, 56.0f}, {0.5f, 0.0f}}, 38.0f, colours::muted);
+        // Shown while this layout is the stored one.
+        auto& chosen = add_fill_group(*card.object, prefix + "_selected");
+        auto& tint =
+            add_fill_panel(chosen, prefix + "_selected_tint", {0.25f, 0.7f, 1.0f, 0.16f}, 0.0f, 26.0f);
+        tint.raycast_target = false;
+        auto& badge =
+            add_panel(chosen, prefix + "_selected_badge",
+                      {{0.5f, 0.0f}, {0.0f, 26.0f}, {300.0f, 48.0f}, {0.5f, 0.0f}}, colours::edge, 22.0f);
+        badge.raycast_target = false;
+        add_fill_label(badge.object(), prefix + "_selected_text", "SELECTED", 32.0f,
+                       {0.02f, 0.05f, 0.12f, 1.0f});
+        chosen.set_active(false);
+        settings.button_groups.push_back(chosen.self());
+    }
+}
+
+void build_sound_panel(engine::scene_object& panel, const std::vector<Sound>& effect_sounds,
+                       float music_base) {
+    auto& w = panel.world();
+    auto& sliders = panel.add_component<volume_sliders>();
+    sliders.effect_sounds = effect_sounds;
+    sliders.music_base = music_base;
+    const auto left = engine::text_label::alignment::middle_left;
+    const auto right = engine::text_label::alignment::middle_right;
+    struct row {
+        const char* name;
+        const char* caption;
+        std::string_view key;
+        float y;
+    };
+    const row rows[] = {{"music_volume", "MUSIC", volume_keys::music_volume, 140.0f},
+                        {"effects_volume", "EFFECTS", volume_keys::effects_volume, -80.0f}};
+    for (const row& r : rows) {
+        add_label(panel, std::string(r.name) + "_caption", r.caption,
+                  {{0.5f, 0.5f}, {-560.0f, r.y + 70.0f}, {500.0f, 60.0f}, {0.0f, 0.5f}}, 48.0f, colours::text,
+                  left);
+        auto& value = add_label(panel, std::string(r.name) + "_value", "",
+                                {{0.5f, 0.5f}, {560.0f, r.y + 70.0f}, {300.0f, 60.0f}, {1.0f, 0.5f}}, 44.0f,
+                                colours::gold, right);
+        auto slider =
+            add_slider(panel, std::string(r.name) + "_slider", {{0.5f, 0.5f}, {0.0f, r.y}, {1120.0f, 56.0f}},
+                       saved_volume(w.store(), r.key));
+        if (r.key == volume_keys::music_volume) {
+            sliders.music = slider.bar;
+            sliders.music_fill = slider.fill;
+            sliders.music_value = &value;
+        } else {
+            sliders.effects = slider.bar;
+            sliders.effects_fill = slider.fill;
+            sliders.effects_value = &value;
+        }
+    }
+    add_label(panel, "volume_note", "Saved on this device",
+              {{0.5f, 0.0f}, {0.0f, 50.0f}, {1000.0f, 50.0f}, {0.5f, 0.0f}}, 34.0f, colours::muted);
+}
+
+void build_game_panel(engine::world& w, engine::scene_object& panel, settings_script& settings) {
+    // The reset asks first; the question sits on its own canvas above everything.
+    auto& dialog = add_canvas(w, "reset_dialog", 10);
+    auto& shade = add_fill_panel(dialog, "reset_dialog_shade", colours::shade, 0.0f, 0.0f);
+    shade.raycast_target = true;
+    auto& box = add_panel(dialog, "reset_dialog_box", {{0.5f, 0.5f}, {0.0f, 0.0f}, {1100.0f, 520.0f}},
+                          colours::panel_light, 28.0f);
+    add_label(box.object(), "reset_dialog_title", "RESET ALL PROGRESS?",
+              {{0.5f, 1.0f}, {0.0f, -50.0f}, {1000.0f, 90.0f}, {0.5f, 1.0f}}, 66.0f, colours::gold);
+    add_label(box.object(), "reset_dialog_text",
+              "Credits, missions, ships and weapons\ngo back to the start of the game.",
+              {{0.5f, 1.0f}, {0.0f, -160.0f}, {1000.0f, 120.0f}, {0.5f, 1.0f}}, 42.0f, colours::text);
+    const engine::object_ref dialog_ref = dialog.self();
+    add_button(
+        box.object(), "reset_cancel_button", "CANCEL",
+        {{0.5f, 0.0f}, {-250.0f, 50.0f}, {420.0f, button_height}, {0.5f, 0.0f}},
+        [&w, dialog_ref] {
+            play_sound(w, "simple_click");
+            if (dialog_ref) dialog_ref->set_active(false);
+        },
+        secondary_button());
+    add_button(
+        box.object(), "reset_confirm_button", "RESET",
+        {{0.5f, 0.0f}, {250.0f, 50.0f}, {420.0f, button_height}, {0.5f, 0.0f}},
+        [settings_ref = engine::ref<settings_script>(&settings), dialog_ref] {
+            if (settings_ref) settings_ref->GameReset();
+            if (dialog_ref) dialog_ref->set_active(false);
+        },
+        danger_button());
+    dialog.set_active(false);
+
+    add_button(
+        panel, "reset_button", "RESET PROGRESS",
+        {{0.5f, 1.0f}, {0.0f, -80.0f}, {700.0f, button_height}, {0.5f, 1.0f}},
+        [&w, dialog_ref] {
+            play_sound(w, "simple_click");
+            if (dialog_ref) dialog_ref->set_active(true);
+        },
+        danger_button());
+    add_label(panel, "reset_explained", "Starts the game over from the first mission.",
+              {{0.5f, 1.0f}, {0.0f, -215.0f}, {1200.0f, 56.0f}, {0.5f, 1.0f}}, 38.0f, colours::muted);
+    auto& done = add_label(panel, "reset_done_text", "Progress reset. The main menu starts a new game.",
+                           {{0.5f, 1.0f}, {0.0f, -290.0f}, {1200.0f, 60.0f}, {0.5f, 1.0f}}, 40.0f,
+                           {0.35f, 0.95f, 0.55f, 1.0f});
+    settings.game_reset_text = done.object().self();
+
+    add_button(panel, "privacy_policy_button", "PRIVACY POLICY",
+               {{0.5f, 0.0f}, {0.0f, 80.0f}, {700.0f, button_height}, {0.5f, 0.0f}},
+               engine::call_action(settings, "open_privacy_policy_url"), secondary_button());
+}
+
+}  // namespace
+
+void build_setting(engine::world& w) {
+    const game_data& data = shipped_data();
+    add_menu_sound_manager(w);
+    // The designer volumes, for the sliders to scale.
+    const menu_sound_table table = load_menu_sounds(data_dir() + "/menu_sounds.json");
+    add_menu_music(w);
+    add_menu_space(w, 4);
+    add_menu_camera(w, vec3(0.0f), vec3(0.0f, 0.0f, 1.0f), 55.0f);
+    auto& planet = w.create_object("settings_planet");
+    planet.transform().local_position = {120.0f, -70.0f, 260.0f};
+    planet.transform().local_scale = vec3(1.8f);
+    art::add_planet_model(planet, 0, 45.0f, false);
+    planet.add_component<art::art_spin>().degrees_per_second = {0.0f, 2.5f, 0.0f};
+
+    auto& settings_object = w.create_object("settings");
+    auto& settings = settings_object.add_component<settings_script>();
+    for (const ship_info& s : data.ships) settings.saved_ship_names.push_back(s.save_name);
+    for (const weapon_info& wpn : data.weapons) settings.saved_bullet_names.push_back(wpn.save_name);
+    settings.privacy_policy_url = data.settings.privacy_policy_url;
+
+    auto& canvas = add_canvas(w, "settings_canvas");
+    add_top_bar(canvas, "SETTINGS", engine::call_action(settings, "goto_menu"));
+
+    struct tab {
+        const char* name;
+        const char* caption;
+        const char* operation;
+        const char* panel;
+    };
+    const tab tabs[] = {{"controls_tab_button", "CONTROLS", "joystick_settings_header", "controls_panel"},
+                        {"music_tab_button", "SOUND", "music_settings_header", "music_panel"},
+                        {"game_tab_button", "GAME", "game_settings_header", "game_panel"}};
+    float y = -210.0f;
+    for (const tab& t : tabs) {
+        auto header = add_button(canvas, t.name, t.caption,
+                                 {{0.0f, 1.0f}, {40.0f, y}, {420.0f, button_height}, {0.0f, 1.0f}},
+                                 engine::call_action(settings, t.operation), secondary_button());
+        settings.header_images.push_back(header.background);
+        // The panels fill the screen right of the headers and below the top bar.
+        auto& panel = add_panel(canvas, t.panel, {}, colours::panel, 26.0f).object();
+        panel.get_component<engine::rect_transform>()->stretch(vec2(0.0f), vec2(1.0f), vec2(500.0f, 40.0f),
+                                                               vec2(40.0f, 200.0f));
+        settings.header_related_panels.push_back(panel.self());
+        y -= button_height + 24.0f;
+    }
+    build_controls_panel(*settings.header_related_panels[0], settings);
+    build_sound_panel(*settings.header_related_panels[1], table.sounds, table.music.volume);
+    build_game_panel(w, *settings.header_related_panels[2], settings);
+    // The screen opens on the controls tab; the settings component keeps the rest in step.
+    settings.header_related_panels[1]->set_active(false);
+    settings.header_related_panels[2]->set_active(false);
+}
+
+}  // namespace game
