@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds and runs every test; exits non-zero on any failure.
 # On CI (CI=true) the tests also run once more under AddressSanitizer + UBSan.
+#   ./test.sh --soak   runs only the soak run (hours of game time; see tests/soak/).
 set -euo pipefail
 cd "$(dirname "$0")"
+soak=false
+[ "${1:-}" = "--soak" ] && soak=true
 tools/deps.sh
 jobs="$(nproc)"
 
@@ -12,12 +15,24 @@ export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
-ctest --preset release -j "$jobs"
+if $soak; then
+    # Release for the memory and save figures, then a shorter run under the sanitizers
+    # for leaks.
+    ctest --preset release -L soak --output-on-failure
+    cmake --preset asan >/dev/null
+    cmake --build --preset asan -j "$jobs"
+    STARWARD_SOAK_SECONDS="${STARWARD_SOAK_SECONDS_ASAN:-1800}" ASAN_OPTIONS=detect_leaks=1 \
+        ctest --preset asan -L soak --output-on-failure
+    exit 0
+fi
+# CI kills the save writer 1,000 times; a developer's run does fewer (tests/engine/store).
+[ "${CI:-}" = "true" ] && export STARWARD_KILL_ROUNDS="${STARWARD_KILL_ROUNDS:-1000}"
+ctest --preset release -j "$jobs" -LE soak
 
 if [ "${CI:-}" = "true" ]; then
     cmake --preset asan >/dev/null
     cmake --build --preset asan -j "$jobs"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --preset asan -j "$jobs"
+        ctest --preset asan -j "$jobs" -LE soak
     tools/fuzz.sh 20
 fi

@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
     app.add_option("--hash-every", opt.hash_every, "Print the state hash every N physics steps")
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--bot", opt.bot, "Let the autopilot fly the match");
+    app.add_flag("--campaign", opt.campaign,
+                 "Play mission after mission through the menus and the hangar, with the autopilot");
     app.add_option("--report-every", opt.report_every,
                    "Print the scene and resident memory every S seconds of unscaled time (soak runs)")
         ->check(CLI::NonNegativeNumber);

@@ -23,6 +23,7 @@
 #include "engine/store/store.h"
 #include "engine/widgets/widget_system.h"
 #include "game/core/game_statics.h"
+#include "game/scenes/campaign.h"
 #include "game/scenes/scenes.h"
 
 namespace starward {
@@ -357,6 +358,7 @@ int run(const run_options& given) {
     }
 
     w->load_scene_now(opt.scene);
+    if (opt.campaign) game::start_campaign(*w);
     if (opt.bot) {
         if (rec) {
             engine::script_action a;
@@ -399,8 +401,12 @@ int run(const run_options& given) {
             while (next_hash_step <= w->physics_step_count()) next_hash_step += std::uint64_t(opt.hash_every);
         }
         if (opt.report_every > 0 && elapsed >= next_report - 1e-9) {
-            std::printf("report time %.1f game_time %.1f scene %s rss_kib %ld objects %zu\n", elapsed, w->game_time(),
-                        w->scene_name().c_str(), resident_kib(), w->objects().size());
+            std::error_code ec;
+            const auto wal = std::filesystem::file_size(
+                save_dir / (std::string(engine::save_file_name) + "-wal"), ec);
+            std::printf("report time %.1f game_time %.1f scene %s rss_kib %ld objects %zu wal_bytes %llu\n", elapsed,
+                        w->game_time(), w->scene_name().c_str(), resident_kib(), w->objects().size(),
+                        ec ? 0ULL : static_cast<unsigned long long>(wal));
             std::fflush(stdout);
             next_report += opt.report_every;
         }

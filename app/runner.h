@@ -26,6 +26,7 @@ struct run_options {
     std::optional<std::string> replay_file;
     long long hash_every = 0;  // print the state hash every N physics steps (0: never)
     bool bot = false;
+    bool campaign = false;  // play mission after mission through the menus (soak runs)
     double report_every = 0;  // print resident memory every S seconds of unscaled time (0: never)
     std::vector<std::pair<std::string, int>> int_prefs;
     std::vector<std::pair<std::string, float>> float_prefs;

@@ -350,6 +350,10 @@ void sqlite_store::open_database() {
         query.unusable("the file system does not allow write-ahead logging (journal mode " + mode + ")");
     query.rows("PRAGMA synchronous = FULL");
     if (query.single("PRAGMA synchronous") != "2") query.unusable("synchronous = FULL is not in effect");
+    // Keep the log short: the save is a few kilobytes, so checkpoint every 64 pages and
+    // cut the log file back to 1 MiB after a checkpoint, however long the game runs.
+    query.rows("PRAGMA wal_autocheckpoint = 64");
+    query.rows("PRAGMA journal_size_limit = 1048576");
 
     // One write transaction, which proves the file can be written and, for a new save,
     // creates the table after checking again, so that two instances starting at once
