@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
     app.add_flag("--bot", opt.bot, "Let the autopilot fly the match");
     app.add_flag("--campaign", opt.campaign,
                  "Play mission after mission through the menus and the hangar, with the autopilot");
+    app.add_option("--history", opt.history,
+                   "Keep only about the last N log lines and sound plays in memory (0: all; a window keeps 2000)");
     app.add_option("--report-every", opt.report_every,
                    "Print the scene and resident memory every S seconds of unscaled time (soak runs)")
         ->check(CLI::NonNegativeNumber);

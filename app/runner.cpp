@@ -50,6 +50,8 @@ json state_json(engine::world& w, bool with_objects) {
     for (const auto& [k, v] : w.store().all_floats()) floats[k] = v;
     out["prefs"] = {{"int", ints}, {"float", floats}};
     out["log"] = w.log().lines();
+    out["log_dropped"] = w.log().dropped();
+    out["sounds_dropped"] = w.audio().sound_log_dropped();
     json sounds = json::array();
     for (const auto& s : w.audio().sound_log()) sounds.push_back({{"name", s.name}, {"time", s.time}});
     out["sounds"] = sounds;
@@ -303,6 +305,11 @@ int run(const run_options& given) {
         std::fprintf(stderr, "starward: cannot write the log file %s\n", opt.log_file->c_str());
         return exit_bad_input;
     }
+
+    // A game in a window may run for hours: it keeps only recent history in memory.
+    const std::size_t history = opt.history > 0 ? opt.history : (opt.headless ? 0 : 2000);
+    w->log().set_capacity(history);
+    w->audio().set_sound_log_capacity(history);
 
     // The save outlives the world (the world commits at its end); its reports go to the
     // world's log until the world is about to go.

@@ -27,7 +27,9 @@ struct run_options {
     long long hash_every = 0;  // print the state hash every N physics steps (0: never)
     bool bot = false;
     bool campaign = false;  // play mission after mission through the menus (soak runs)
-    double report_every = 0;  // print resident memory every S seconds of unscaled time (0: never)
+    double report_every = 0;
+    // Log lines and sound plays kept in memory for the state dump (0: all of them).
+    std::size_t history = 0;  // print resident memory every S seconds of unscaled time (0: never)
     std::vector<std::pair<std::string, int>> int_prefs;
     std::vector<std::pair<std::string, float>> float_prefs;
 };

@@ -53,6 +53,14 @@ void null_audio_backend::update(float unscaled_delta) {
     }
 }
 
+void audio_system::record_play(std::string_view name, double time) {
+    if (sound_log_capacity_ > 0 && sound_log_.size() >= 2 * sound_log_capacity_) {
+        sound_log_.erase(sound_log_.begin(), sound_log_.begin() + std::ptrdiff_t(sound_log_.size() - sound_log_capacity_));
+        sound_log_dropped_ += sound_log_capacity_;
+    }
+    sound_log_.push_back({std::string(name), time});
+}
+
 audio_system::audio_system() : backend_(std::make_unique<null_audio_backend>()) {}
 
 void audio_system::set_backend(std::unique_ptr<audio_backend> backend) {

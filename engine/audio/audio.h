@@ -95,7 +95,11 @@ public:
     };
     // Every play, in order, by the player's sound name.
     const std::vector<played_sound>& sound_log() const { return sound_log_; }
-    void record_play(std::string_view name, double time) { sound_log_.push_back({std::string(name), time}); }
+    void record_play(std::string_view name, double time);
+    // Keeps at least the last `plays` entries of the sound log and at most twice as many;
+    // 0 keeps all of them.
+    void set_sound_log_capacity(std::size_t plays) { sound_log_capacity_ = plays; }
+    std::size_t sound_log_dropped() const { return sound_log_dropped_; }
 
 private:
     std::unique_ptr<audio_backend> backend_;
@@ -103,6 +107,8 @@ private:
     std::function<std::shared_ptr<const audio_clip>(std::string_view)> clip_source_;
     float listener_volume_ = 1;
     std::vector<played_sound> sound_log_;
+    std::size_t sound_log_capacity_ = 0;
+    std::size_t sound_log_dropped_ = 0;
 };
 
 // A sound source on a scene object.

@@ -1,5 +1,7 @@
 #include "engine/core/log.h"
 
+#include <cstddef>
+
 namespace engine {
 
 debug_log::~debug_log() {
@@ -7,6 +9,10 @@ debug_log::~debug_log() {
 }
 
 void debug_log::write(std::string_view line) {
+    if (capacity_ > 0 && lines_.size() >= 2 * capacity_) {
+        lines_.erase(lines_.begin(), lines_.begin() + std::ptrdiff_t(lines_.size() - capacity_));
+        dropped_ += capacity_;
+    }
     lines_.emplace_back(line);
     if (echo_) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
     if (file_) {

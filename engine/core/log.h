@@ -21,10 +21,17 @@ public:
 
     const std::vector<std::string>& lines() const { return lines_; }
     void clear() { lines_.clear(); }
+    // Keeps at least the last `lines` lines in memory and at most twice as many, so a long
+    // run does not grow; 0 keeps every line. The file gets every line either way.
+    void set_capacity(std::size_t lines) { capacity_ = lines; }
+    // Lines dropped from memory so far.
+    std::size_t dropped() const { return dropped_; }
 
 private:
     std::vector<std::string> lines_;
     std::FILE* file_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t dropped_ = 0;
     bool echo_ = true;
 };
 

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,12 +21,22 @@ struct report {
     unsigned long long wal_bytes;
 };
 
+// The runner's "report time T game_time G scene S rss_kib R objects O wal_bytes W" lines.
 std::vector<report> parse_reports(const std::string& output) {
     std::vector<report> out;
-    const std::regex line(
-        R"(report time ([0-9.]+) game_time [0-9.]+ scene (\S+) rss_kib ([0-9]+) objects [0-9]+ wal_bytes ([0-9]+))");
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it)
-        out.push_back({std::stod((*it)[1]), (*it)[2], std::stol((*it)[3]), std::stoull((*it)[4])});
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        report r{};
+        char scene[64] = {};
+        double game_time = 0;
+        unsigned long objects = 0;
+        if (std::sscanf(line.c_str(), "report time %lf game_time %lf scene %63s rss_kib %ld objects %lu wal_bytes %llu",
+                        &r.time, &game_time, scene, &r.rss_kib, &objects, &r.wal_bytes) == 6) {
+            r.scene = scene;
+            out.push_back(r);
+        }
+    }
     return out;
 }
 
@@ -36,7 +46,7 @@ TEST(Soak, HoursOfCampaignKeepMemoryAndTheSaveSteady) {
     const double warm_up = std::min(600.0, seconds / 4);
     game_run::save_dir dir;
     const auto r = game_run::run(dir, {"--scene", "main_menu", "--campaign", "--seconds", std::to_string(seconds),
-                                       "--report-every", "60"});
+                                       "--report-every", "60", "--history", "1000"});
     ASSERT_EQ(r.exit_code, 0) << r.output.substr(0, 4000);
     EXPECT_EQ(r.output.find("LeakSanitizer"), std::string::npos) << r.output.substr(0, 4000);
 

@@ -34,8 +34,8 @@ std::vector<std::string> without(const std::vector<std::string>& calls, const st
 }
 
 TEST(World, CallOrderWithinOneFrame) {
+    std::vector<std::string> calls;  // outlives the world, whose end destroys the recorders
     world w;
-    std::vector<std::string> calls;
     auto& a = w.create_object("a").add_component<recorder>(&calls, "a");
     w.create_object("b").add_component<recorder>(&calls, "b");
     a.schedule("ping", 0.0f);
@@ -47,8 +47,8 @@ TEST(World, CallOrderWithinOneFrame) {
 }
 
 TEST(World, PhysicsStepsFollowTheAccumulatorAndTheCatchUpCap) {
+    std::vector<std::string> calls;  // outlives the world, whose end destroys the recorders
     world w;
-    std::vector<std::string> calls;
     w.create_object("a").add_component<recorder>(&calls, "a");
     w.advance(0.01f);
     EXPECT_EQ(w.physics_step_count(), 0u);
@@ -64,8 +64,8 @@ TEST(World, PhysicsStepsFollowTheAccumulatorAndTheCatchUpCap) {
 }
 
 TEST(World, DestructionIsDeferredToTheEndOfTheFrame) {
+    std::vector<std::string> calls;  // outlives the world, whose end destroys the recorders
     world w;
-    std::vector<std::string> calls;
     auto& parent = w.create_object("parent");
     auto& child = w.create_object("child", &parent);
     child.add_component<recorder>(&calls, "child");
@@ -95,8 +95,8 @@ TEST(World, DestroyAfterDelayCountsScaledTime) {
 }
 
 TEST(World, InactiveObjectsStartWhenFirstActivated) {
+    std::vector<std::string> calls;  // outlives the world, whose end destroys the recorders
     world w;
-    std::vector<std::string> calls;
     auto& o = w.create_object("late");
     o.set_active(false);
     o.add_component<recorder>(&calls, "late");
@@ -114,8 +114,8 @@ TEST(World, InactiveObjectsStartWhenFirstActivated) {
 }
 
 TEST(World, DisabledComponentStartsOnceEnabled) {
+    std::vector<std::string> calls;  // outlives the world, whose end destroys the recorders
     world w;
-    std::vector<std::string> calls;
     auto& r = w.create_object("o").add_component<recorder>(&calls, "o");
     r.enabled = false;
     w.advance(0.02f);
@@ -126,8 +126,8 @@ TEST(World, DisabledComponentStartsOnceEnabled) {
 }
 
 TEST(World, DelayedCallsStandStillAtTimeScaleZeroAndDieWithTheComponent) {
+    std::vector<std::string> calls;  // outlives the world, whose end destroys the recorders
     world w;
-    std::vector<std::string> calls;
     auto& o = w.create_object("o");
     auto& r = o.add_component<recorder>(&calls, "o");
     w.flush_pending();
@@ -148,8 +148,8 @@ TEST(World, DelayedCallsStandStillAtTimeScaleZeroAndDieWithTheComponent) {
 }
 
 TEST(World, DelayedCallsKeepRunningForADeactivatedObject) {
+    std::vector<std::string> calls;  // outlives the world, whose end destroys the recorders
     world w;
-    std::vector<std::string> calls;
     auto& o = w.create_object("o");
     auto& r = o.add_component<recorder>(&calls, "o");
     w.flush_pending();
@@ -160,8 +160,8 @@ TEST(World, DelayedCallsKeepRunningForADeactivatedObject) {
 }
 
 TEST(World, UnknownDelayedCallNameIsReportedAtOnce) {
+    std::vector<std::string> calls;  // outlives the world, whose end destroys the recorders
     world w;
-    std::vector<std::string> calls;
     auto& r = w.create_object("o").add_component<recorder>(&calls, "o");
     EXPECT_THROW(r.schedule("pnig", 1.0f), std::logic_error);
     EXPECT_FALSE(w.log().lines().empty());

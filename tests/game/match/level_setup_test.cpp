@@ -51,8 +51,9 @@ protected:
     engine::scene_object* rig = nullptr;
     engine::scene_object* ship_child = nullptr;
     game::selected_level_handler_in_game* handler = nullptr;
-    std::vector<engine::scene_object*> groups;
-    std::vector<engine::scene_object*> chase_groups;
+    // References, so that a group destroyed at the end of a frame reads as absent.
+    std::vector<engine::object_ref> groups;
+    std::vector<engine::object_ref> chase_groups;
 };
 
 TEST_F(LevelSetupTest, Mission18UsesTheLastEntriesAndRemovesEveryOtherMissionAt0Point4Seconds) {
@@ -69,8 +70,8 @@ TEST_F(LevelSetupTest, Mission18UsesTheLastEntriesAndRemovesEveryOtherMissionAt0
     EXPECT_TRUE(groups[17]->active_self());
     EXPECT_TRUE(chase_groups[17]->active_self());
     for (int k = 0; k < 17; ++k) {
-        EXPECT_TRUE(groups[k]->destroyed()) << "enemy group " << k;
-        EXPECT_TRUE(chase_groups[k]->destroyed()) << "chase-point group " << k;
+        EXPECT_FALSE(groups[k]) << "enemy group " << k;
+        EXPECT_FALSE(chase_groups[k]) << "chase-point group " << k;
     }
     EXPECT_EQ(static_astroid_name::destoy_for_win, 18) << "the shown group's herd manager set the counter";
 
@@ -87,7 +88,7 @@ TEST_P(OutOfRangeMissionTest, PlaysMissionOneAndSaysSoInOneLine) {
     run_until(0.5);
     EXPECT_EQ(handler->mission_index(), 0);
     EXPECT_TRUE(groups.front()->active_self());
-    EXPECT_TRUE(groups.back()->destroyed());
+    EXPECT_FALSE(groups.back());
     EXPECT_EQ(rig->transform().position(), vec3(10000.0f, 0, 0));
     ASSERT_EQ(w.log().lines().size(), 1u);
     EXPECT_TRUE(logged("\"level_no\" " + std::to_string(GetParam()))) << w.log().lines().front();
