@@ -11,10 +11,12 @@ namespace game {
 
 void build_test_scene(engine::world& w);
 void register_menu_scenes();
+void register_match_scene();
 
 void register_scenes() {
     engine::scene_registry::add("test_scene", build_test_scene);
     register_menu_scenes();
+    register_match_scene();
 }
 
 void install_game(engine::world& w) {

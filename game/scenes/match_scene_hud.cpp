@@ -1,0 +1,480 @@
+// The match's overlay: both control layouts (stick, fire, boost and the two roll buttons;
+// layout 1 mirrors layout 0), the health bar, the lock-on crosshair, the distance labels,
+// the pause button and panel, and the win and loss panels with their score labels. Laid
+// out on the 1920x1080 reference canvas, which scales with the shorter screen side: the
+// controls hug the screen edges on a 16:9 and a 19.5:9 phone alike.
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+#include "game/hud/label_tracker.h"
+#include "game/hud/lockon_enemies.h"
+#include "game/hud/ui_bar_script.h"
+#include "game/match/in_game_settings.h"
+#include "game/scenes/match_scene.h"
+#include "game/scenes/match_scene_parts.h"
+#include "game/scenes/menu_scenes_kit.h"
+#include "game/ship/camera_rig.h"
+#include "game/ship/firing.h"
+#include "game/ship/ship_controller.h"
+
+namespace game::match_build {
+
+namespace {
+
+using engine::color;
+using engine::vec2;
+using engine::vec3;
+using menu_kit::placement;
+namespace colours = menu_kit::colours;
+
+constexpr float stick_size = 300.0f;
+constexpr float knob_size = 130.0f;
+constexpr float fire_size = 250.0f;
+constexpr float boost_size = 170.0f;
+constexpr float roll_size = 130.0f;
+constexpr float edge_margin = 64.0f;
+// The crosshair moves by the stick's deflection times this from the middle of the screen.
+constexpr float crosshair_reach = 1.0f;
+
+engine::scene_object& widget(engine::scene_object& parent, std::string name, const placement& p) {
+    return menu_kit::add_group(parent, std::move(name), p);
+}
+
+engine::image& disc(engine::scene_object& on, color c) {
+    auto& img = on.add_component<engine::image>();
+    img.color = c;
+    const auto* rt = on.get_component<engine::rect_transform>();
+    img.corner_radius = rt ? 0.5f * std::min(rt->size_delta.x, rt->size_delta.y) : 0.0f;
+    return img;
+}
+
+// Four L-shaped corners of a square box `half` from its centre.
+void add_corner_brackets(engine::scene_object& parent, float half, float arm, float thickness, color c) {
+    for (int corner = 0; corner < 4; ++corner) {
+        const vec2 sign{corner % 2 == 0 ? -1.0f : 1.0f, corner < 2 ? -1.0f : 1.0f};
+        const vec2 tip = sign * half;
+        const vec2 across_x = tip - vec2(sign.x * arm * 0.5f, 0.0f);
+        const vec2 across_y = tip - vec2(0.0f, sign.y * arm * 0.5f);
+        menu_kit::add_panel(parent, "bracket", {{0.5f, 0.5f}, across_x, {arm, thickness}}, c, 1.0f)
+            .raycast_target = false;
+        menu_kit::add_panel(parent, "bracket", {{0.5f, 0.5f}, across_y, {thickness, arm}}, c, 1.0f)
+            .raycast_target = false;
+    }
+}
+
+// A round HUD button with a caption; press and release call the given operations.
+engine::button& round_button(engine::scene_object& parent, std::string name, std::string caption,
+                             const placement& p, color fill, float font_size) {
+    engine::scene_object& o = widget(parent, std::move(name), p);
+    disc(o, fill);
+    auto& inner =
+        menu_kit::add_fill_panel(o, o.name + "_ring", {1, 1, 1, 0.12f}, 10.0f, 0.5f * p.size.x - 10.0f);
+    inner.raycast_target = false;
+    menu_kit::add_fill_label(o, o.name + "_text", std::move(caption), font_size, colours::text);
+    return o.add_component<engine::button>();
+}
+
+// Where the controls of a layout sit: the stick in one bottom corner, fire and boost in the
+// other, the roll buttons above the stick. Layout 1 is layout 0 mirrored.
+control_layout build_layout(engine::scene_object& play, int index, rig_parts& rig) {
+    control_layout l;
+    const std::string n = std::to_string(index);
+    const bool stick_left = index == 0;
+    const float stick_x = stick_left ? 0.0f : 1.0f;
+    const float fire_x = 1.0f - stick_x;
+    const float toward_middle_stick = stick_left ? 1.0f : -1.0f;
+
+    l.root = &menu_kit::add_fill_group(play, "controls_" + n);
+
+    engine::scene_object& base =
+        widget(*l.root, "joystick_" + n,
+               {{stick_x, 0.0f},
+                {toward_middle_stick * (edge_margin + stick_size * 0.5f), edge_margin + stick_size * 0.5f},
+                {stick_size, stick_size}});
+    disc(base, {0.05f, 0.1f, 0.2f, 0.45f});
+    auto& ring = menu_kit::add_fill_panel(base, base.name + "_ring", {0.35f, 0.75f, 1.0f, 0.18f}, 16.0f,
+                                          0.5f * stick_size - 16.0f);
+    ring.raycast_target = false;
+    l.knob = &widget(base, "joystick_knob_" + n, {{0.5f, 0.5f}, {0.0f, 0.0f}, {knob_size, knob_size}});
+    disc(*l.knob, {0.75f, 0.9f, 1.0f, 0.8f}).raycast_target = false;
+    l.stick = &base.add_component<engine::joystick>();
+    l.stick->knob = *l.knob;
+    l.stick->dead_zone = 0.08f;
+
+    const float fire_toward_middle = -toward_middle_stick;
+    engine::button& fire =
+        round_button(*l.root, "fire_button_" + n, "FIRE",
+                     {{fire_x, 0.0f},
+                      {fire_toward_middle * (edge_margin + fire_size * 0.5f), edge_margin + fire_size * 0.5f},
+                      {fire_size, fire_size}},
+                     {0.75f, 0.16f, 0.1f, 0.78f}, 52.0f);
+    fire.on_down.push_back(engine::bind_action(*rig.gun, &firing::fire_from_ui_down));
+    fire.on_up.push_back(engine::bind_action(*rig.gun, &firing::fire_from_ui_up));
+    l.fire = &fire.object();
+
+    engine::button& boost =
+        round_button(*l.root, "boost_button_" + n, "BOOST",
+                     {{fire_x, 0.0f},
+                      {fire_toward_middle * (edge_margin + fire_size + 60.0f + boost_size * 0.5f),
+                       edge_margin + boost_size * 0.45f},
+                      {boost_size, boost_size}},
+                     {0.1f, 0.45f, 0.85f, 0.78f}, 36.0f);
+    boost.on_down.push_back(engine::bind_action(*rig.controller, &ship_controller::speed_up_from_ui));
+    l.boost = &boost.object();
+
+    // Roll: the button on the left rolls left, whichever side the stick is on.
+    const float roll_y = edge_margin + stick_size + 70.0f + roll_size * 0.5f;
+    const float stick_centre = edge_margin + stick_size * 0.5f;
+    const float roll_offsets[2] = {stick_centre - 95.0f, stick_centre + 95.0f};  // from the stick's edge
+    for (int side = 0; side < 2; ++side) {
+        const bool left_button = side == 0;
+        const float from_edge = stick_left ? roll_offsets[side] : roll_offsets[1 - side];
+        engine::button& roll =
+            round_button(*l.root, std::string(left_button ? "roll_left_button_" : "roll_right_button_") + n,
+                         left_button ? "<" : ">",
+                         {{stick_x, 0.0f}, {toward_middle_stick * from_edge, roll_y}, {roll_size, roll_size}},
+                         {0.12f, 0.17f, 0.3f, 0.7f}, 60.0f);
+        if (left_button) {
+            roll.on_down.push_back(engine::bind_action(*rig.controller, &ship_controller::left_rotate_down));
+            roll.on_up.push_back(engine::bind_action(*rig.controller, &ship_controller::left_rotate_up));
+        } else {
+            roll.on_down.push_back(engine::bind_action(*rig.controller, &ship_controller::right_rotate_down));
+            roll.on_up.push_back(engine::bind_action(*rig.controller, &ship_controller::right_rotate_up));
+        }
+    }
+    // The chosen layout is shown 3.1 s into the match.
+    l.root->set_active(false);
+    return l;
+}
+
+UIBarScript& build_health_bar(engine::scene_object& play) {
+    constexpr vec2 size{560.0f, 46.0f};
+    constexpr float inset = 5.0f;
+    engine::scene_object& root =
+        widget(play, "health_bar", {{0.0f, 1.0f}, {edge_margin, -48.0f}, size, {0.0f, 1.0f}});
+    auto& frame = menu_kit::add_fill_panel(root, "health_frame", {0.02f, 0.05f, 0.12f, 0.8f}, 0.0f, 12.0f);
+    frame.raycast_target = false;
+    // The bar's own parts, found by name: Mask holding Filler, and the two labels.
+    engine::scene_object& mask = root.world().create_object("Mask", &root);
+    mask.add_component<engine::rect_transform>().stretch(vec2(0.0f), vec2(1.0f), vec2(inset), vec2(inset));
+    mask.add_component<engine::rect_mask>();
+    engine::scene_object& filler = widget(mask, "Filler", {{0.5f, 0.5f}, {0.0f, 0.0f}, size - 2.0f * inset});
+    auto& fill_image = filler.add_component<engine::image>();
+    fill_image.corner_radius = 8.0f;
+    fill_image.raycast_target = false;
+    auto& percent = menu_kit::add_label(root, "PercentTxt", "100%",
+                                        {{1.0f, 0.5f}, {16.0f, 0.0f}, {150.0f, 46.0f}, {0.0f, 0.5f}}, 38.0f,
+                                        colours::text, engine::text_label::alignment::middle_left);
+    (void)percent;
+    menu_kit::add_label(root, "RatioTxt", "", {{0.5f, 0.5f}, {0.0f, 0.0f}, size}, 30.0f);
+    auto& caption = menu_kit::add_label(root, "health_caption", "HULL",
+                                        {{0.0f, 0.0f}, {4.0f, -6.0f}, {200.0f, 34.0f}, {0.0f, 1.0f}}, 28.0f,
+                                        colours::muted, engine::text_label::alignment::upper_left);
+    (void)caption;
+    // A warning light beside the bar, which pulses while the hull is at 30 % or less.
+    engine::scene_object& warn =
+        widget(root, "health_warning", {{1.0f, 0.5f}, {190.0f, 0.0f}, {44.0f, 44.0f}});
+    auto& warn_image = disc(warn, {1.0f, 0.25f, 0.15f, 0.0f});
+    warn_image.raycast_target = false;
+
+    auto& bar = root.add_component<UIBarScript>();
+    bar.HPColor = engine::gradient(
+        {{{0.9f, 0.12f, 0.08f, 1}, 0.0f}, {{1.0f, 0.75f, 0.1f, 1}, 0.45f}, {{0.2f, 0.9f, 0.45f, 1}, 1.0f}},
+        {{0.95f, 0.0f}});
+    bar.TextColor =
+        engine::gradient({{{1.0f, 0.35f, 0.3f, 1}, 0.0f}, {{1.0f, 1.0f, 1.0f, 1}, 0.5f}}, {{1.0f, 0.0f}});
+    bar.Speed = 6.0f;
+    bar.DisplayPercentTxt = true;
+    CriteriaRule low;
+    low.Object = warn;
+    low.ChangeSize = true;
+    low.AltSize = vec3(1.5f);
+    low.ChangeColor = true;
+    low.AltColor = {1.0f, 0.1f, 0.05f, 1.0f};
+    low.Speed = 9.0f;
+    low.Min = 0.0f;
+    low.Max = 0.3f;
+    bar.CriteriaRules.push_back(low);
+    // One pulse of the frame when the hull takes a hit, a green one when it mends.
+    UpdateAnimationRule hit;
+    hit.Object = root.transform().find_child("health_frame");
+    hit.Category = UpdateAnimationRule::Categories::decrease;
+    hit.ChangeSize = true;
+    hit.AltSize = vec3(1.06f, 1.35f, 1.0f);
+    hit.ChangeColor = true;
+    hit.AltColor = {0.85f, 0.1f, 0.05f, 0.95f};
+    hit.Speed = 9.0f;
+    bar.UpdateAnimationRules.push_back(hit);
+    UpdateAnimationRule mend = hit;
+    mend.Category = UpdateAnimationRule::Categories::increase;
+    mend.AltColor = {0.15f, 0.8f, 0.35f, 0.95f};
+    bar.UpdateAnimationRules.push_back(mend);
+    return bar;
+}
+
+void build_pause(engine::world& w, hud_parts& hud, engine::scene_object& canvas, in_game_settings& match) {
+    hud.pause_button = &widget(*hud.play_root, "pause_button",
+                               {{1.0f, 1.0f}, {-edge_margin, -40.0f}, {120.0f, 120.0f}, {1.0f, 1.0f}});
+    auto& pause_image = hud.pause_button->add_component<engine::image>();
+    pause_image.color = {0.05f, 0.1f, 0.2f, 0.7f};
+    pause_image.corner_radius = 24.0f;
+    for (float x : {-20.0f, 20.0f}) {
+        auto& bar = menu_kit::add_panel(*hud.pause_button, "pause_bar",
+                                        {{0.5f, 0.5f}, {x, 0.0f}, {20.0f, 58.0f}}, colours::text, 5.0f);
+        bar.raycast_target = false;
+    }
+    hud.pause_button->add_component<engine::button>().on_click.push_back(
+        engine::bind_action(match, &in_game_settings::pause_the_game));
+
+    hud.pause_panel = &menu_kit::add_fill_group(canvas, "pause_panel");
+    menu_kit::add_fill_panel(*hud.pause_panel, "pause_shade", colours::shade, 0.0f, 0.0f);
+    engine::scene_object& box =
+        menu_kit::add_panel(*hud.pause_panel, "pause_box", {{0.5f, 0.5f}, {0.0f, 0.0f}, {780.0f, 900.0f}},
+                            colours::panel, 28.0f)
+            .object();
+    menu_kit::add_label(box, "pause_title", "PAUSED", {{0.5f, 1.0f}, {0.0f, -90.0f}, {700.0f, 110.0f}},
+                        menu_kit::title_font, colours::text);
+    struct entry {
+        const char* name;
+        const char* caption;
+        void (in_game_settings::*op)();
+        menu_kit::button_style style;
+    };
+    const entry entries[] = {
+        {"resume_button", "RESUME", &in_game_settings::resume_the_game, {}},
+        {"restart_button", "RESTART", &in_game_settings::restart_one_way, menu_kit::secondary_button()},
+        {"mission_select_button", "MISSIONS", &in_game_settings::go_to_level_select,
+         menu_kit::secondary_button()},
+        {"menu_button", "MAIN MENU", &in_game_settings::go_to_menu, menu_kit::secondary_button()},
+    };
+    float y = -230.0f;
+    for (const entry& e : entries) {
+        menu_kit::add_button(box, e.name, e.caption,
+                             {{0.5f, 1.0f}, {0.0f, y}, {560.0f, menu_kit::button_height}},
+                             engine::bind_action(match, e.op), e.style);
+        y -= menu_kit::button_height + 26.0f;
+    }
+    // The frame-rate switch: a box that shows a check mark while the overlay is on.
+    engine::scene_object& row = widget(box, "fps_toggle", {{0.5f, 0.0f}, {0.0f, 80.0f}, {560.0f, 90.0f}});
+    auto& row_image = row.add_component<engine::image>();
+    row_image.color = {0, 0, 0, 0.01f};
+    engine::scene_object& check_box = widget(row, "fps_box", {{0.0f, 0.5f}, {45.0f, 0.0f}, {70.0f, 70.0f}});
+    check_box.add_component<engine::image>().color = colours::secondary;
+    check_box.get_component<engine::image>()->raycast_target = false;
+    engine::scene_object& mark = widget(check_box, "fps_check", {{0.5f, 0.5f}, {0.0f, 0.0f}, {42.0f, 42.0f}});
+    auto& mark_image = mark.add_component<engine::image>();
+    mark_image.color = colours::edge;
+    mark_image.corner_radius = 8.0f;
+    mark_image.raycast_target = false;
+    mark.set_active(false);  // the overlay starts hidden
+    menu_kit::add_label(row, "fps_caption", "SHOW FRAME RATE",
+                        {{0.0f, 0.5f}, {110.0f, 0.0f}, {440.0f, 80.0f}, {0.0f, 0.5f}}, menu_kit::body_font,
+                        colours::text, engine::text_label::alignment::middle_left);
+    hud.fps_toggle = &row.add_component<engine::toggle>();
+    hud.fps_toggle->graphic = mark;
+    hud.fps_toggle->set_is_on(false, false);
+    hud.fps_toggle->on_value_changed.push_back(
+        engine::bind_action(match, &in_game_settings::toggle_framerate));
+    hud.pause_panel->set_active(false);
+
+    // The frame-rate overlay, under the health bar while it is on.
+    hud.fps_overlay =
+        &menu_kit::add_label(*hud.play_root, "fps_overlay", "",
+                             {{0.0f, 1.0f}, {edge_margin, -150.0f}, {320.0f, 80.0f}, {0.0f, 1.0f}}, 30.0f,
+                             colours::gold, engine::text_label::alignment::upper_left)
+             .object();
+    hud.fps_overlay->add_component<engine::frame_rate_counter>();
+    hud.fps_overlay->set_active(false);
+    (void)w;
+}
+
+void build_end_panels(hud_parts& hud, engine::scene_object& canvas, const mission_info& mission,
+                      in_game_settings& match) {
+    engine::scene_object& end = menu_kit::add_fill_group(canvas, "end_panels");
+    // Titles: one for each outcome, over the shared score panel.
+    hud.win_panel = &widget(end, "win_panel", {{0.5f, 0.5f}, {0.0f, 300.0f}, {1100.0f, 260.0f}});
+    menu_kit::add_label(*hud.win_panel, "win_title", "MISSION COMPLETE",
+                        {{0.5f, 1.0f}, {0.0f, -60.0f}, {1100.0f, 110.0f}}, 96.0f, colours::gold);
+    menu_kit::add_label(*hud.win_panel, "win_mission", mission.name,
+                        {{0.5f, 0.0f}, {0.0f, 60.0f}, {1100.0f, 70.0f}}, 48.0f, colours::text);
+    hud.win_panel->set_active(false);
+    hud.loss_panel = &widget(end, "loss_panel", {{0.5f, 0.5f}, {0.0f, 300.0f}, {1100.0f, 260.0f}});
+    menu_kit::add_label(*hud.loss_panel, "loss_title", "SHIP DESTROYED",
+                        {{0.5f, 1.0f}, {0.0f, -60.0f}, {1100.0f, 110.0f}}, 96.0f, {1.0f, 0.35f, 0.25f, 1.0f});
+    menu_kit::add_label(*hud.loss_panel, "loss_mission", mission.name,
+                        {{0.5f, 0.0f}, {0.0f, 60.0f}, {1100.0f, 70.0f}}, 48.0f, colours::muted);
+    hud.loss_panel->set_active(false);
+
+    hud.score_panel =
+        &menu_kit::add_panel(end, "score_panel", {{0.5f, 0.5f}, {0.0f, -10.0f}, {900.0f, 330.0f}},
+                             colours::panel, 26.0f)
+             .object();
+    const char* captions[] = {"PIRATES", "MISSION BONUS", "TOTAL"};
+    engine::text_label* values[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const float y = -70.0f - 95.0f * static_cast<float>(i);
+        const color c = i == 2 ? colours::gold : colours::text;
+        menu_kit::add_label(*hud.score_panel, std::string("score_caption_") + std::to_string(i), captions[i],
+                            {{0.0f, 1.0f}, {60.0f, y}, {420.0f, 80.0f}, {0.0f, 0.5f}}, 44.0f, colours::muted,
+                            engine::text_label::alignment::middle_left);
+        values[i] =
+            &menu_kit::add_label(*hud.score_panel, std::string("score_value_") + std::to_string(i), "",
+                                 {{1.0f, 1.0f}, {-60.0f, y}, {420.0f, 80.0f}, {1.0f, 0.5f}},
+                                 i == 2 ? 60.0f : 48.0f, c, engine::text_label::alignment::middle_right);
+    }
+    hud.pirate_score_board = values[0];
+    hud.level_bouns_score = values[1];
+    hud.final_score = values[2];
+    hud.score_panel->set_active(false);
+
+    // The button rows, shown 1.2 s after their panel.
+    struct entry {
+        const char* name;
+        const char* caption;
+        void (in_game_settings::*op)();
+    };
+    auto add_row = [&](const char* name, const entry(&entries)[3]) {
+        engine::scene_object& row =
+            widget(end, name, {{0.5f, 0.5f}, {0.0f, -320.0f}, {1500.0f, menu_kit::button_height}});
+        float x = -500.0f;
+        for (const entry& e : entries) {
+            menu_kit::add_button(row, e.name, e.caption,
+                                 {{0.5f, 0.5f}, {x, 0.0f}, {440.0f, menu_kit::button_height}},
+                                 engine::bind_action(match, e.op),
+                                 x == -500.0f ? menu_kit::button_style{} : menu_kit::secondary_button());
+            x += 500.0f;
+        }
+        row.set_active(false);
+        return &row;
+    };
+    const entry win[3] = {{"win_level_select_button", "NEXT MISSION", &in_game_settings::go_to_level_select},
+                          {"win_restart_button", "REPLAY", &in_game_settings::restart_one_way},
+                          {"win_menu_button", "MAIN MENU", &in_game_settings::go_to_menu}};
+    const entry loss[3] = {{"loss_restart_button", "RETRY", &in_game_settings::restart_one_way},
+                           {"loss_level_select_button", "MISSIONS", &in_game_settings::go_to_level_select},
+                           {"loss_menu_button", "MAIN MENU", &in_game_settings::go_to_menu}};
+    hud.win_buttons = add_row("win_buttons", win);
+    hud.loss_buttons = add_row("loss_buttons", loss);
+}
+
+}  // namespace
+
+hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& rig, in_game_settings& match) {
+    hud_parts hud;
+    hud.canvas = &menu_kit::add_canvas(w, "hud", 10);
+    hud.play_root = &menu_kit::add_fill_group(*hud.canvas, "play_hud");
+    hud.labels = &menu_kit::add_fill_group(*hud.play_root, "distance_labels");
+
+    // The crosshair trails the stick's knob: its holder in the middle of the screen has
+    // the knob's local frame (magnified), so a deflected stick leads the aim.
+    engine::scene_object& holder =
+        widget(*hud.play_root, "crosshair_holder", {{0.5f, 0.5f}, {0.0f, 40.0f}, {0.0f, 0.0f}});
+    holder.transform().local_scale = vec3(crosshair_reach, crosshair_reach, 1.0f);
+    // The lock-on area is wider than the aim dot drawn in it: aiming on a phone is rough.
+    // Brackets mark the area's corners.
+    constexpr float lock_box = 270.0f;
+    hud.crosshair = &widget(holder, "crosshair", {{0.5f, 0.5f}, {0.0f, 0.0f}, {lock_box, lock_box}});
+    engine::scene_object& reticle =
+        widget(*hud.crosshair, "crosshair_reticle", {{0.5f, 0.5f}, {0.0f, 0.0f}, {64.0f, 64.0f}});
+    auto& cross_image = disc(reticle, {0.0f, 1.0f, 0.0f, 0.4f});
+    cross_image.raycast_target = false;
+    auto& dot = menu_kit::add_panel(reticle, "crosshair_dot", {{0.5f, 0.5f}, {0.0f, 0.0f}, {10.0f, 10.0f}},
+                                    {1, 1, 1, 0.9f}, 5.0f);
+    dot.raycast_target = false;
+    add_corner_brackets(*hud.crosshair, lock_box * 0.5f, 34.0f, 4.0f, {1, 1, 1, 0.55f});
+    auto& area = hud.crosshair->add_component<engine::trigger_area_2d>();
+    area.source = engine::trigger_area_2d::area_source::widget;
+    area.shape = engine::trigger_area_2d::area_shape::rectangle;
+    area.use_widget_rect = true;
+    auto& lock = hud.crosshair->add_component<lockon_enemies>();
+    lock.image = &cross_image;
+
+    hud.health = &build_health_bar(*hud.play_root);
+    auto& left = menu_kit::add_label(*hud.play_root, "pirates_left", "",
+                                     {{0.5f, 1.0f}, {0.0f, -56.0f}, {700.0f, 60.0f}}, 44.0f, colours::gold);
+    hud.play_root->add_component<pirates_left_label>().label = &left;
+    menu_kit::add_label(*hud.play_root, "mission_title", std::to_string(mission.number) + "  " + mission.name,
+                        {{0.5f, 1.0f}, {0.0f, -108.0f}, {900.0f, 44.0f}}, 30.0f, colours::muted);
+    if (!mission.briefing.empty()) {
+        auto& briefing =
+            menu_kit::add_label(*hud.play_root, "briefing", mission.briefing,
+                                {{0.5f, 1.0f}, {0.0f, -175.0f}, {1100.0f, 90.0f}}, 32.0f, colours::text);
+        briefing.object().add_component<hide_after>().seconds = 9.0f;
+    }
+
+    for (int i = 0; i < 2; ++i) {
+        hud.layouts.push_back(build_layout(*hud.play_root, i, rig));
+        lock.all_joy_child_handle.emplace_back(*hud.layouts.back().knob);
+    }
+    build_pause(w, hud, *hud.canvas, match);
+
+    // The red edge of the gravity warning: four strips along the screen's sides.
+    hud.warning_edge = &menu_kit::add_fill_group(*hud.canvas, "gravity_warning_edge");
+    constexpr float strip = 30.0f;
+    const struct {
+        vec2 anchor_min, anchor_max, inset_min, inset_max;
+    } strips[] = {{{0, 0}, {1, 0}, {0, 0}, {0, -strip}},
+                  {{0, 1}, {1, 1}, {0, -strip}, {0, 0}},
+                  {{0, 0}, {0, 1}, {0, strip}, {-strip, strip}},
+                  {{1, 0}, {1, 1}, {-strip, strip}, {0, strip}}};
+    for (const auto& s : strips) {
+        engine::scene_object& o = w.create_object("gravity_warning_strip", hud.warning_edge);
+        o.add_component<engine::rect_transform>().stretch(s.anchor_min, s.anchor_max, s.inset_min,
+                                                          s.inset_max);
+        auto& img = o.add_component<engine::image>();
+        img.color = {1.0f, 0.08f, 0.02f, 0.5f};
+        img.raycast_target = false;
+    }
+    hud.warning_edge->set_active(false);
+
+    build_end_panels(hud, *hud.canvas, mission, match);
+    return hud;
+}
+
+void add_distance_labels(engine::world& w, hud_parts& hud, const std::vector<label_request>& labels) {
+    auto& marks = hud.labels->add_component<pirate_markers>();
+    for (int i = 0; i < 16; ++i) {
+        engine::scene_object& m =
+            widget(*hud.labels, "pirate_marker", {{0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}});
+        add_corner_brackets(m, 26.0f, 16.0f, 4.0f, {1.0f, 0.25f, 0.15f, 0.85f});
+        m.set_active(false);
+        marks.markers.emplace_back(m);
+    }
+    auto& visibility = hud.labels->add_component<label_visibility>();
+    auto& blink = hud.labels->add_component<warning_blink>();
+    blink.edge = *hud.warning_edge;
+    int k = 0;
+    for (const label_request& r : labels) {
+        auto& text = menu_kit::add_label(*hud.labels, "distance_label_" + std::to_string(k++), r.caption,
+                                         {{0.0f, 0.0f}, {0.0f, 0.0f}, {340.0f, 90.0f}, {0.5f, -0.25f}}, 30.0f,
+                                         r.colour);
+        engine::scene_object& label = text.object();
+        // The label stands above the point it marks; its icon sits on the point.
+        engine::scene_object& icon =
+            widget(label, label.name + "_icon", {{0.5f, 0.0f}, {0.0f, -22.0f}, {16.0f, 16.0f}});
+        auto& icon_image = icon.add_component<engine::image>();
+        icon_image.color = r.colour;
+        icon_image.corner_radius = 4.0f;
+        icon_image.raycast_target = false;
+        auto& tracker = label.add_component<label_tracker>();
+        tracker.Objects = r.tracked;
+        tracker.label_texts = &text;
+        tracker.planet_images = &icon_image;
+        tracker.check_list_if_calculate_warning = true;
+        // The distance reads as the seconds the ship needs at cruise speed.
+        tracker.factor_distance = 1.0f / cruise_units_per_second;
+        tracker.show_planet_warning = r.planet;
+        if (r.planet) {
+            auto& anim = label.add_component<engine::animator>();
+            tracker.warning_animator = &anim;
+            blink.animators.emplace_back(&anim);
+            blink.labels.emplace_back(label);
+        }
+        visibility.entries.push_back({label.self(), r.tracked ? r.tracked->self() : engine::object_ref()});
+        label.set_active(false);
+    }
+    (void)w;
+}
+
+}  // namespace game::match_build

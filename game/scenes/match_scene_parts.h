@@ -1,0 +1,134 @@
+// The small scene-dressing components of the match scene ("one_way"). They connect the
+// match's components to the desktop (keys drive the on-screen stick), keep the HUD honest
+// (labels of objects that are gone or not yet there are hidden, the pirates still to
+// destroy are counted down) and give the named animation parameters their look (the sky's
+// exposure dip, the boost's wider view, the gravity warning's blink). None of them
+// changes a rule of the game.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/camera.h"
+#include "engine/core/object.h"
+#include "engine/render/particle_emitter.h"
+#include "engine/widgets/controls.h"
+#include "engine/widgets/widgets.h"
+
+namespace game {
+
+class ship_controller;
+class in_game_settings;
+class skybox_runtime_modify;
+
+// Keyboard and gamepad on the desktop: while the "Horizontal" or "Vertical" axis is
+// deflected, the on-screen stick of the shown layout takes that deflection (the ship and
+// the crosshair follow the stick, as they do for a thumb), and lets go once the axes
+// rest. "left shift" toggles the boost and "escape" pauses or resumes the match.
+class desktop_controls final : public engine::component {
+public:
+    std::vector<engine::ref<engine::joystick>> sticks;  // one per control layout
+    engine::ref<ship_controller> ship;
+    engine::ref<in_game_settings> match;
+    engine::object_ref pause_button;  // pausing is offered while it shows
+    engine::object_ref pause_panel;
+
+private:
+    void on_frame() override;
+    engine::ref<engine::joystick> driven_;
+};
+
+// Shows each label only while the object it tracks is in play: a way point's label while
+// it is the current one, a boss's label from the moment its herd is released until it is
+// destroyed.
+class label_visibility final : public engine::component {
+public:
+    struct entry {
+        engine::object_ref label;
+        engine::object_ref tracked;
+    };
+    std::vector<entry> entries;
+
+private:
+    void on_frame() override;
+};
+
+// The pirates still to destroy, counted down on the HUD from the shared win counter.
+class pirates_left_label final : public engine::component {
+public:
+    engine::ref<engine::text_label> label;
+
+private:
+    void on_frame() override;
+};
+
+// The sky's exposure dip behind the animation parameter "lower": while it is on the
+// exposure sinks to `low`, then it climbs back to `normal` and lets the sky be.
+class sky_exposure_dip final : public engine::component {
+public:
+    engine::ref<engine::animator> animator;
+    engine::ref<skybox_runtime_modify> sky;
+    float low = 1.15f;
+    float normal = 2.1f;
+    float fall_per_second = 6.0f;
+    float rise_per_second = 0.8f;
+
+private:
+    void on_physics_step() override;
+};
+
+// The boost's look behind "speed_active": a wider field of view and speed streaks.
+class boost_view final : public engine::component {
+public:
+    engine::ref<engine::animator> animator;
+    engine::ref<engine::camera> camera;
+    engine::ref<engine::particle_emitter> streaks;
+    float normal_fov = 62.0f;
+    float boosted_fov = 80.0f;
+
+private:
+    void on_frame() override;
+    bool was_on_ = false;
+};
+
+// The gravity warning's blink behind "blink": the warning label swells and the red screen
+// edge shows while it is on.
+class warning_blink final : public engine::component {
+public:
+    std::vector<engine::ref<engine::animator>> animators;  // one per planet label
+    std::vector<engine::object_ref> labels;                // parallel to animators
+    engine::object_ref edge;                               // the red frame around the screen
+    float normal_font = 30.0f;
+    float warning_font = 54.0f;
+
+private:
+    void on_frame() override;
+};
+
+// Red brackets around the pirates on the screen, so that a small ship far off can be
+// found: one marker per pirate ahead of the camera and within `range`, bosses' larger.
+class pirate_markers final : public engine::component {
+public:
+    std::vector<engine::object_ref> markers;  // hidden while unused
+    float range = 1600.0f;
+    float boss_scale = 1.7f;
+
+private:
+    void on_frame() override;
+};
+
+// Hides its object once the match has run `seconds` (the mission's briefing).
+class hide_after final : public engine::component {
+public:
+    float seconds = 9.0f;
+
+private:
+    void on_frame() override;
+};
+
+// Turns its object to face the main camera every frame (health bars over bosses).
+class face_camera final : public engine::component {
+private:
+    void on_frame() override;
+};
+
+}  // namespace game
