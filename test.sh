@@ -35,4 +35,7 @@ if [ "${CI:-}" = "true" ]; then
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --preset asan -j "$jobs" -LE soak
     tools/fuzz.sh 20
+    # Same recording, same game: Release (g++), the sanitizer build (g++) and a clang build.
+    cmake --build --preset fuzz --target starward -j "$jobs" >/dev/null
+    tools/replay_check.sh build/release/starward build/asan/starward build/fuzz/starward
 fi

@@ -118,7 +118,8 @@ void particle_emitter::emit(int count, float dt, vec3 from, vec3 to) {
         const vec3 dir = rotation * vec3(sz * std::cos(phi), sz * std::sin(phi), cz);
         vec3 offset(0.0f);
         if (emitter_radius > 0) {
-            const vec3 r(rng_.range(-1.0f, 1.0f), rng_.range(-1.0f, 1.0f), rng_.range(-1.0f, 1.0f));
+            // Braces: the three draws happen in order, whatever the compiler.
+            const vec3 r{rng_.range(-1.0f, 1.0f), rng_.range(-1.0f, 1.0f), rng_.range(-1.0f, 1.0f)};
             offset = normalized(r) * (emitter_radius * std::cbrt(rng_.value()) * motion_scale);
         }
         const float s = speed * (1.0f - speed_variation * rng_.value()) * motion_scale;

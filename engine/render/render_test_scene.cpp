@@ -117,7 +117,7 @@ void build_render_test(world& w) {
         r.material.base_color = {0.55f, 0.5f, 0.46f, 1};
         r.material.roughness = 0.9f;
         rock.transform().local_position = at;
-        rock.transform().local_rotation = euler(rng.range(0.0f, 360.0f), rng.range(0.0f, 360.0f), 0.0f);
+        rock.transform().local_rotation = euler(vec3{rng.range(0.0f, 360.0f), rng.range(0.0f, 360.0f), 0.0f});
         rock.transform().local_scale = vec3(rng.range(0.3f, 1.4f));
         rock.add_component<spinner>().degrees_per_second = {rng.range(-30.0f, 30.0f),
                                                             rng.range(-30.0f, 30.0f), 0};

@@ -74,7 +74,7 @@ void build_preview(engine::world& w, const mission_info& m, const vec3& station)
     auto& planet = w.create_object("mission_planet_" + n, &view);
     planet.transform().local_position = {rng.range(-60.0f, 60.0f), rng.range(15.0f, 35.0f), 230.0f};
     planet.transform().local_rotation =
-        engine::euler(rng.range(-20.0f, 20.0f), 0.0f, rng.range(-25.0f, 25.0f));
+        engine::euler(engine::vec3{rng.range(-20.0f, 20.0f), 0.0f, rng.range(-25.0f, 25.0f)});
     const int style = m.planets.empty() ? m.backdrop_style : m.planets.front().style;
     const bool rings = m.planets.empty() ? false : m.planets.front().rings;
     art::add_planet_model(planet, style, rng.range(30.0f, 45.0f), rings);
@@ -134,8 +134,10 @@ void build_preview(engine::world& w, const mission_info& m, const vec3& station)
         auto& rock = w.create_object("mission_rock_" + n + "_" + std::to_string(i), &view);
         rock.transform().local_position = {rng.range(-55.0f, 55.0f), rng.range(-22.0f, 22.0f),
                                            rng.range(10.0f, 90.0f)};
-        art::add_asteroid_model(rock, rng.range(0, art::asteroid_variant_count),
-                                rng.range(0.7f, 2.8f) * std::max(m.asteroid_size, 0.5f));
+        // One draw per statement: the order of function arguments is up to the compiler.
+        const int variant = rng.range(0, art::asteroid_variant_count);
+        const float radius = rng.range(0.7f, 2.8f) * std::max(m.asteroid_size, 0.5f);
+        art::add_asteroid_model(rock, variant, radius);
         rock.add_component<art::art_spin>().degrees_per_second = {rng.range(-20.0f, 20.0f),
                                                                   rng.range(-20.0f, 20.0f), 0.0f};
     }

@@ -82,10 +82,10 @@ mesh_data bolt_mesh(std::uint64_t seed, float length) {
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) b.add(seg, segment_transform(pts[i], pts[i + 1], thick));
     // The branch leaves from a point near the middle and forks off sideways.
     vec3 at = pts[pts.size() / 2 - 2];
-    vec3 dir = glm::normalize(vec3(0.6f, rng.range(-1.0f, 1.0f), rng.range(-1.0f, 1.0f)));
+    vec3 dir = glm::normalize(vec3{0.6f, rng.range(-1.0f, 1.0f), rng.range(-1.0f, 1.0f)});
     for (int k = 0; k < 5; ++k) {
         const vec3 next = at + dir * (length * 0.07f) +
-                          vec3(0, rng.range(-1.0f, 1.0f), rng.range(-1.0f, 1.0f)) * (length * 0.03f);
+                          vec3{0.0f, rng.range(-1.0f, 1.0f), rng.range(-1.0f, 1.0f)} * (length * 0.03f);
         b.add(seg, segment_transform(at, next, thick * 0.6f));
         at = next;
     }

@@ -256,8 +256,10 @@ void add_nebula_backdrop(engine::scene_object& parent, int mission, float distan
         const float pitch = rng.range(-0.45f, 0.45f) + 0.3f * std::sin(yaw * 2.0f);
         const vec3 dir(std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw));
         const color c = mix(look.nebula_a, look.nebula_b, rng.value());
-        add_glow_sprite(holder, "cloud", dir * distance * rng.range(0.85f, 1.15f), {c.r, c.g, c.b, 0.22f},
-                        distance * rng.range(0.35f, 0.7f), 0.9f);
+        // One draw per statement: the order of function arguments is up to the compiler.
+        const float reach = rng.range(0.85f, 1.15f);
+        const float size = rng.range(0.35f, 0.7f);
+        add_glow_sprite(holder, "cloud", dir * distance * reach, {c.r, c.g, c.b, 0.22f}, distance * size, 0.9f);
     }
     // A few far suns, small and bright.
     for (int k = 0; k < 3; ++k) {
