@@ -15,7 +15,7 @@ using game_run::run;
 using game_run::save_dir;
 
 // Runs a replay in a window (SDL's offscreen driver where there is no display).
-game_run::result run_windowed(const save_dir& dir, const std::string& recording) {
+game_run::result run_windowed(const save_dir& dir, const std::string& arguments) {
     const auto dump = dir.path() / "window_dump.json";
     const auto output = dir.path() / "window_output.txt";
     // Leak checks are off in this process under the sanitizers: Mesa's software GL allocates
@@ -23,7 +23,7 @@ game_run::result run_windowed(const save_dir& dir, const std::string& recording)
     const std::string command =
         "SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" +
                                 game_run::binary().string() + "' --save-dir '" + (dir.path() / "save").string() +
-                                "' --dump-state '" + dump.string() + "' --replay '" + recording + "' > '" +
+                                "' --dump-state '" + dump.string() + "' " + arguments + " > '" +
                                 output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     game_run::result r;
@@ -111,11 +111,32 @@ TEST(Determinism, AnUnevenRecordingReplaysTheSameHeadlessAndInAWindow) {
     EXPECT_EQ(first.dump.at("frames"), 240);
 
     // The same recording in a window (offscreen on machines without a display).
-    const auto windowed = run_windowed(c, recording.string());
+    const auto windowed = run_windowed(c, "--replay '" + recording.string() + "'");
     if (windowed.exit_code == 2 && windowed.output.find("cannot open the game window") != std::string::npos)
         GTEST_SKIP() << "no window system here: " << windowed.output;
     ASSERT_EQ(windowed.exit_code, 0) << windowed.output;
     EXPECT_EQ(hash_of(windowed), hash_of(first));
+}
+
+// A real window recording: frame lengths from the wall clock (software GL makes them long
+// and uneven), keys from a script; played back headless it ends in the same state.
+TEST(Determinism, ARecordingMadeInAWindowReplaysHeadlessToTheSameHash) {
+    save_dir dir;
+    const auto script = dir.path() / "keys.txt";
+    std::ofstream(script) << "0.5 key w down\n1.5 key w up\n1.6 key space down\n2.5 key space up\n";
+    const auto recording = dir.path() / "window.rec";
+    std::string args = "--scene one_way --seed 4 --seconds 3 --script '" + script.string() + "' --record '" +
+                       recording.string() + "'";
+    for (const auto& p : game_run::seeded_prefs()) args += " " + p;
+    const auto recorded = run_windowed(dir, args);
+    if (recorded.exit_code == 2 && recorded.output.find("cannot open the game window") != std::string::npos)
+        GTEST_SKIP() << "no window system here: " << recorded.output;
+    ASSERT_EQ(recorded.exit_code, 0) << recorded.output;
+    save_dir fresh;
+    const auto replayed = run(fresh, {"--replay", recording.string()});
+    ASSERT_EQ(replayed.exit_code, 0) << replayed.output;
+    EXPECT_EQ(replayed.dump.at("frames"), recorded.dump.at("frames"));
+    EXPECT_EQ(hash_of(replayed), hash_of(recorded));
 }
 
 TEST(Determinism, AMalformedRecordingIsRefusedBeforeAnythingRuns) {
