@@ -248,24 +248,8 @@ void build_weapon_tab(engine::world& w, engine::scene_object& canvas, loadouts& 
             label->color = owned ? colours::success : colours::gold;
         };
     }
-    auto& view = viewport.add_component<engine::scroll_view>();
-    view.content = content.self();
-    view.horizontal = true;
-    view.vertical = false;
-    view.inertia = false;
-
-    auto& track =
-        add_panel(tab, "weapon_scroll_bar", {{0.5f, 0.0f}, {0.0f, 26.0f}, {1100.0f, 32.0f}, {0.5f, 0.0f}},
-                  {0.02f, 0.04f, 0.1f, 0.85f}, 16.0f);
-    auto& handle_object = w.create_object("weapon_scroll_handle", &track.object());
-    handle_object.add_component<engine::rect_transform>().size_delta = {0.0f, 0.0f};
-    auto& handle = handle_object.add_component<engine::image>();
-    handle.color = colours::edge;
-    handle.corner_radius = 16.0f;
-    auto& scroll = track.object().add_component<engine::scroll_bar>();
-    scroll.handle = handle_object.self();
-    view.set_horizontal_scroll_bar(&scroll);
-    content.add_component<scrol_view_snappig>().scrollbar = track.object().self();
+    add_snapping_scroll(viewport, content, tab, "weapon_scroll_bar",
+                        {{0.5f, 0.0f}, {0.0f, 26.0f}, {1100.0f, 32.0f}, {0.5f, 0.0f}}, 16.0f);
     tab.set_active(false);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
 #include "engine/store/store.h"
+#include "game/menus/scrol_view_snappig.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/game_data.h"
 #include "game/scenes/menu_scenes.h"
@@ -60,6 +61,29 @@ engine::scene_object& add_fill_group(engine::scene_object& parent, std::string n
     auto& o = parent.world().create_object(std::move(name), &parent);
     filled(o, inset);
     return o;
+}
+
+void add_snapping_scroll(engine::scene_object& viewport, engine::scene_object& content,
+                         engine::scene_object& bar_parent, const std::string& bar_name, const placement& bar,
+                         float corner_radius) {
+    auto& view = viewport.add_component<engine::scroll_view>();
+    view.content = content.self();
+    view.horizontal = true;
+    view.vertical = false;
+    // The snapping list does the gliding; inertia would fight it.
+    view.inertia = false;
+
+    auto& track = add_panel(bar_parent, bar_name, bar, {0.02f, 0.04f, 0.1f, 0.85f}, corner_radius);
+    auto& handle_object = bar_parent.world().create_object(
+        bar_name.substr(0, bar_name.rfind("_bar")) + "_handle", &track.object());
+    handle_object.add_component<engine::rect_transform>().size_delta = {0.0f, 0.0f};
+    auto& handle = handle_object.add_component<engine::image>();
+    handle.color = colours::edge;
+    handle.corner_radius = corner_radius;
+    auto& scroll = track.object().add_component<engine::scroll_bar>();
+    scroll.handle = handle_object.self();
+    view.set_horizontal_scroll_bar(&scroll);
+    content.add_component<scrol_view_snappig>().scrollbar = track.object().self();
 }
 
 engine::image& add_panel(engine::scene_object& parent, std::string name, const placement& p, color fill,

@@ -66,6 +66,11 @@ engine::scene_object& add_fill_group(engine::scene_object& parent, std::string n
 // A filled rounded rectangle.
 engine::image& add_panel(engine::scene_object& parent, std::string name, const placement& p, color fill,
                          float corner_radius = 18.0f);
+// A horizontal scroll view on `viewport` over `content`, with a scroll bar named `bar_name`
+// placed under `bar_parent`, and the snapping of its cards (mission list, weapon list).
+void add_snapping_scroll(engine::scene_object& viewport, engine::scene_object& content,
+                         engine::scene_object& bar_parent, const std::string& bar_name, const placement& bar,
+                         float corner_radius);
 // A full-size rectangle over its parent (a frame, a shade, a highlight).
 engine::image& add_fill_panel(engine::scene_object& parent, std::string name, color fill, float inset = 0.0f,
                               float corner_radius = 18.0f);

@@ -272,25 +272,8 @@ void build_level_select(engine::world& w) {
         screen.pirate_scores.push_back(m.pirate_score);
     }
 
-    auto& view = viewport.add_component<engine::scroll_view>();
-    view.content = content.self();
-    view.horizontal = true;
-    view.vertical = false;
-    // The snapping list does the gliding; inertia would fight it.
-    view.inertia = false;
-
-    auto& track =
-        add_panel(canvas, "mission_scroll_bar", {{0.5f, 0.0f}, {0.0f, 50.0f}, {1200.0f, 34.0f}, {0.5f, 0.0f}},
-                  {0.02f, 0.04f, 0.1f, 0.85f}, 17.0f);
-    auto& handle_object = w.create_object("mission_scroll_handle", &track.object());
-    handle_object.add_component<engine::rect_transform>().size_delta = {0.0f, 0.0f};
-    auto& handle = handle_object.add_component<engine::image>();
-    handle.color = colours::edge;
-    handle.corner_radius = 17.0f;
-    auto& scroll = track.object().add_component<engine::scroll_bar>();
-    scroll.handle = handle_object.self();
-    view.set_horizontal_scroll_bar(&scroll);
-    content.add_component<scrol_view_snappig>().scrollbar = track.object().self();
+    add_snapping_scroll(viewport, content, canvas, "mission_scroll_bar",
+                        {{0.5f, 0.0f}, {0.0f, 50.0f}, {1200.0f, 34.0f}, {0.5f, 0.0f}}, 17.0f);
 
     build_loading_screen(w, animator);
 }
