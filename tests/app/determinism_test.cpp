@@ -14,26 +14,9 @@ namespace {
 using game_run::run;
 using game_run::save_dir;
 
-// Runs a replay in a window (SDL's offscreen driver where there is no display).
-game_run::result run_windowed(const save_dir& dir, const std::string& arguments) {
-    const auto dump = dir.path() / "window_dump.json";
-    const auto output = dir.path() / "window_output.txt";
-    // Leak checks are off in this process under the sanitizers: Mesa's software GL allocates
-    // from the shader code it compiles, which LeakSanitizer cannot attribute.
-    const std::string command =
-        "SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" +
-                                game_run::binary().string() + "' --save-dir '" + (dir.path() / "save").string() +
-                                "' --dump-state '" + dump.string() + "' " + arguments + " > '" +
-                                output.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    game_run::result r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::stringstream text;
-    text << std::ifstream(output).rdbuf();
-    r.output = text.str();
-    std::ifstream in(dump);
-    if (in) r.dump = nlohmann::json::parse(in, nullptr, false);
-    return r;
+// A run in a window (SDL's offscreen driver where there is no display).
+game_run::result run_windowed(const save_dir& dir, std::vector<std::string> args) {
+    return run(dir, std::move(args), false, game_run::frontend::window);
 }
 
 std::string hash_of(const game_run::result& r) { return r.dump.value("state_hash", std::string("missing")); }
@@ -111,7 +94,7 @@ TEST(Determinism, AnUnevenRecordingReplaysTheSameHeadlessAndInAWindow) {
     EXPECT_EQ(first.dump.at("frames"), 240);
 
     // The same recording in a window (offscreen on machines without a display).
-    const auto windowed = run_windowed(c, "--replay '" + recording.string() + "'");
+    const auto windowed = run_windowed(c, {"--replay", recording.string()});
     if (windowed.exit_code == 2 && windowed.output.find("cannot open the game window") != std::string::npos)
         GTEST_SKIP() << "no window system here: " << windowed.output;
     ASSERT_EQ(windowed.exit_code, 0) << windowed.output;
@@ -125,9 +108,11 @@ TEST(Determinism, ARecordingMadeInAWindowReplaysHeadlessToTheSameHash) {
     const auto script = dir.path() / "keys.txt";
     std::ofstream(script) << "0.5 key w down\n1.5 key w up\n1.6 key space down\n2.5 key space up\n";
     const auto recording = dir.path() / "window.rec";
-    std::string args = "--scene one_way --seed 4 --seconds 3 --script '" + script.string() + "' --record '" +
-                       recording.string() + "'";
-    for (const auto& p : game_run::seeded_prefs()) args += " " + p;
+    auto args = game_run::seeded_prefs();
+    for (const std::string a : {"--scene", "one_way", "--seed", "4", "--seconds", "3", "--script"}) args.push_back(a);
+    args.push_back(script.string());
+    args.push_back("--record");
+    args.push_back(recording.string());
     const auto recorded = run_windowed(dir, args);
     if (recorded.exit_code == 2 && recorded.output.find("cannot open the game window") != std::string::npos)
         GTEST_SKIP() << "no window system here: " << recorded.output;

@@ -96,28 +96,49 @@ private:
     fs::path path_;
 };
 
-// Runs one headless session in `dir` with the given extra arguments; every run dumps its
-// state (with the objects when `objects`).
-inline result run(const save_dir& dir, std::vector<std::string> args, bool objects = false) {
+enum class frontend { headless, window };
+
+// Runs one session in `dir` with the given extra arguments; every run dumps its state (with
+// the objects when `objects`). A window run uses SDL's offscreen driver unless a display is
+// set up, and has leak checks off under the sanitizers: Mesa's software GL allocates from
+// the shader code it compiles, which LeakSanitizer cannot attribute.
+inline result run(const save_dir& dir, std::vector<std::string> args, bool objects = false,
+                  frontend mode = frontend::headless) {
     static int serial = 0;
     const std::string tag = std::to_string(serial++);
     const fs::path dump = dir.path() / ("dump_" + tag + ".json");
     const fs::path output = dir.path() / ("output_" + tag + ".txt");
-    std::vector<std::string> argv{binary().string(), "--headless",
-                                  "--save-dir",      (dir.path() / "save").string(),
-                                  "--dump-state",    dump.string()};
+    std::vector<std::string> argv{binary().string(), "--save-dir", (dir.path() / "save").string(), "--dump-state",
+                                  dump.string()};
+    if (mode == frontend::headless) argv.insert(argv.begin() + 1, "--headless");
     if (objects) argv.push_back("--dump-objects");
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
     for (auto& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
 
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (mode == frontend::window && (entry.starts_with("ASAN_OPTIONS=") || entry.starts_with("SDL_AUDIODRIVER=")))
+            continue;
+        env.push_back(entry);
+    }
+    if (mode == frontend::window) {
+        if (!std::getenv("SDL_VIDEODRIVER")) env.push_back("SDL_VIDEODRIVER=offscreen");
+        env.push_back("SDL_AUDIODRIVER=dummy");
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    }
+    std::vector<char*> raw_env;
+    for (auto& e : env) raw_env.push_back(e.data());
+    raw_env.push_back(nullptr);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    const int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), raw_env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
     int status = 0;
