@@ -10,7 +10,7 @@ vec3 camera::world_to_screen(const vec3& world_point) const {
     const vec2 size = world().screen_size();
     const vec3 local = transform().inverse_transform_point(world_point);
     const float depth = local.z;
-    const float tan_half = std::tan(field_of_view * 0.5f * 3.14159265f / 180.0f);
+    const float tan_half = portable::tan(field_of_view * 0.5f * 3.14159265f / 180.0f);
     const float aspect = size.y > 0 ? size.x / size.y : 1.0f;
     if (std::abs(depth) < 1e-6f) return {size.x * 0.5f, size.y * 0.5f, depth};
     // Points behind the camera project mirrored, as a real projection would give them.
@@ -24,7 +24,7 @@ mat4 camera::view_matrix() const { return transform().world_to_local(); }
 mat4 camera::projection_matrix(vec2 size) const {
     // Left-handed: the camera looks along +Z; clip space as OpenGL wants it.
     const float aspect = size.y > 0 ? size.x / size.y : 1.0f;
-    const float f = 1.0f / std::tan(field_of_view * 0.5f * 3.14159265f / 180.0f);
+    const float f = 1.0f / portable::tan(field_of_view * 0.5f * 3.14159265f / 180.0f);
     mat4 m(0.0f);
     m[0][0] = f / aspect;
     m[1][1] = f;

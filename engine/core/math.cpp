@@ -17,9 +17,9 @@ float wrap_degrees(float a) {
 }  // namespace
 
 quat euler(float x, float y, float z) {
-    const quat qx = glm::angleAxis(x * deg, vec3(1, 0, 0));
-    const quat qy = glm::angleAxis(y * deg, vec3(0, 1, 0));
-    const quat qz = glm::angleAxis(z * deg, vec3(0, 0, 1));
+    const quat qx = portable::angle_axis(x * deg, vec3(1, 0, 0));
+    const quat qy = portable::angle_axis(y * deg, vec3(0, 1, 0));
+    const quat qz = portable::angle_axis(z * deg, vec3(0, 0, 1));
     return glm::normalize(qy * qx * qz);
 }
 
@@ -28,14 +28,14 @@ vec3 to_euler(const quat& q) {
     const glm::mat3 m = glm::mat3_cast(q);
     // m[col][row]
     const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
-    const float x = std::asin(sx);
+    const float x = portable::asin(sx);
     float y, z;
     if (std::abs(sx) < 0.9999f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
+        y = portable::atan2(m[2][0], m[2][2]);
+        z = portable::atan2(m[0][1], m[1][1]);
     } else {
         // Gimbal lock: put all the turn into yaw.
-        y = std::atan2(-m[0][2], m[0][0]);
+        y = portable::atan2(-m[0][2], m[0][0]);
         z = 0;
     }
     return {wrap_degrees(x / deg), wrap_degrees(y / deg), wrap_degrees(z / deg)};
@@ -60,12 +60,12 @@ float angle(const vec3& a, const vec3& b) {
     const float la = glm::length(a), lb = glm::length(b);
     if (la < 1e-12f || lb < 1e-12f) return 0;
     const float c = std::clamp(glm::dot(a, b) / (la * lb), -1.0f, 1.0f);
-    return std::acos(c) / deg;
+    return portable::acos(c) / deg;
 }
 
 float angle(const quat& a, const quat& b) {
     const float d = std::min(std::abs(glm::dot(a, b)), 1.0f);
-    return d > 1.0f - 1e-6f ? 0.0f : std::acos(d) * 2.0f / deg;
+    return d > 1.0f - 1e-6f ? 0.0f : portable::acos(d) * 2.0f / deg;
 }
 
 quat rotate_towards(const quat& from, const quat& to, float max_degrees) {
@@ -86,7 +86,7 @@ float move_towards(float from, float to, float max_delta) {
     return from + (to > from ? max_delta : -max_delta);
 }
 
-quat slerp(const quat& a, const quat& b, float t) { return glm::normalize(glm::slerp(a, b, clamp01(t))); }
+quat slerp(const quat& a, const quat& b, float t) { return glm::normalize(portable::slerp(a, b, clamp01(t))); }
 
 quat nlerp(const quat& a, const quat& b, float t) {
     t = clamp01(t);

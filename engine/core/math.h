@@ -1,9 +1,12 @@
 // Vectors, rotations and colours for the game, on glm. Axes: +X right, +Y up, +Z
 // forward; positive angles turn by the right-hand rule about each axis, so a positive
-// yaw turns the nose from +Z towards +X. Angles are in degrees.
+// yaw turns the nose from +Z towards +X. Angles are in degrees. The trigonometry behind
+// them is engine::portable's, so rotations come out the same on every platform.
 #pragma once
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/portable_math.h"
 
 namespace engine {
 

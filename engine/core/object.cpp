@@ -46,7 +46,7 @@ void transform::rotate(const quat& q, space relative_to) {
 void transform::rotate_around(const vec3& point, const vec3& axis, float degrees) {
     const vec3 a = normalized(axis);
     if (magnitude(a) == 0.0f) return;
-    const quat q = glm::angleAxis(glm::radians(degrees), a);
+    const quat q = portable::angle_axis(glm::radians(degrees), a);
     set_position(point + q * (position() - point));
     set_rotation(q * rotation());
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/camera.h"
+#include "engine/core/portable_math.h"
 #include "engine/physics/collision_space.h"
 
 namespace engine {
@@ -480,7 +481,7 @@ struct physics_system::impl {
             if (rb->angular_velocity != vec3(0.0f)) {
                 const float degrees = magnitude(rb->angular_velocity) * dt;
                 const vec3 axis = rb->angular_velocity / magnitude(rb->angular_velocity);
-                t.set_rotation(glm::angleAxis(glm::radians(degrees), axis) * t.rotation());
+                t.set_rotation(portable::angle_axis(glm::radians(degrees), axis) * t.rotation());
             }
         }
     }

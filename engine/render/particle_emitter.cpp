@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/world.h"
+#include "engine/core/portable_math.h"
 
 namespace engine {
 
@@ -105,7 +106,7 @@ void particle_emitter::emit(int count, float dt, vec3 from, vec3 to) {
     ensure_seeded();
     const float scale = largest(transform().lossy_scale());
     const quat rotation = world_space ? transform().rotation() : identity_rotation;
-    const float cos_spread = std::cos(std::clamp(spread, 0.0f, 180.0f) * pi / 180.0f);
+    const float cos_spread = portable::cos(std::clamp(spread, 0.0f, 180.0f) * pi / 180.0f);
     // In local space the transform applies the scale when drawn.
     const float motion_scale = world_space ? scale : 1.0f;
     for (int i = 0; i < count && static_cast<int>(particles_.size()) < max_particles; ++i) {
@@ -115,7 +116,7 @@ void particle_emitter::emit(int count, float dt, vec3 from, vec3 to) {
         const float cz = rng_.range(cos_spread, 1.0f);
         const float phi = rng_.range(0.0f, 2.0f * pi);
         const float sz = std::sqrt(std::max(0.0f, 1.0f - cz * cz));
-        const vec3 dir = rotation * vec3(sz * std::cos(phi), sz * std::sin(phi), cz);
+        const vec3 dir = rotation * vec3(sz * portable::cos(phi), sz * portable::sin(phi), cz);
         vec3 offset(0.0f);
         if (emitter_radius > 0) {
             // Braces: the three draws happen in order, whatever the compiler.

@@ -10,6 +10,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/portable_math.h"
+
 namespace engine::meshes {
 
 namespace {
@@ -208,7 +210,7 @@ mesh_data cylinder(float radius, float height, int segments, color tint) {
     const float h = height * 0.5f;
     for (int i = 0; i <= segments; ++i) {
         const float a = 2.0f * pi * static_cast<float>(i) / static_cast<float>(segments);
-        const vec3 n(std::cos(a), 0, std::sin(a));
+        const vec3 n(portable::cos(a), 0, portable::sin(a));
         push_vertex(m, n * radius + vec3(0, -h, 0), n, tint);
         push_vertex(m, n * radius + vec3(0, h, 0), n, tint);
     }
@@ -224,9 +226,9 @@ mesh_data cylinder(float radius, float height, int segments, color tint) {
             const float a0 = 2.0f * pi * static_cast<float>(i) / static_cast<float>(segments);
             const float a1 = 2.0f * pi * static_cast<float>(i + 1) / static_cast<float>(segments);
             const std::uint32_t p0 =
-                push_vertex(m, vec3(std::cos(a0) * radius, side * h, std::sin(a0) * radius), n, tint);
+                push_vertex(m, vec3(portable::cos(a0) * radius, side * h, portable::sin(a0) * radius), n, tint);
             const std::uint32_t p1 =
-                push_vertex(m, vec3(std::cos(a1) * radius, side * h, std::sin(a1) * radius), n, tint);
+                push_vertex(m, vec3(portable::cos(a1) * radius, side * h, portable::sin(a1) * radius), n, tint);
             push_triangle(m, center, p0, p1);
         }
     }
@@ -239,15 +241,15 @@ mesh_data cone(float radius, float height, int segments, color tint) {
     mesh_data m;
     const float h = height * 0.5f;
     auto side_normal = [&](float a) {
-        return glm::normalize(vec3(std::cos(a) * height, radius, std::sin(a) * height));
+        return glm::normalize(vec3(portable::cos(a) * height, radius, portable::sin(a) * height));
     };
     for (int i = 0; i < segments; ++i) {
         const float a0 = 2.0f * pi * static_cast<float>(i) / static_cast<float>(segments);
         const float a1 = 2.0f * pi * static_cast<float>(i + 1) / static_cast<float>(segments);
         const std::uint32_t p0 =
-            push_vertex(m, vec3(std::cos(a0) * radius, -h, std::sin(a0) * radius), side_normal(a0), tint);
+            push_vertex(m, vec3(portable::cos(a0) * radius, -h, portable::sin(a0) * radius), side_normal(a0), tint);
         const std::uint32_t p1 =
-            push_vertex(m, vec3(std::cos(a1) * radius, -h, std::sin(a1) * radius), side_normal(a1), tint);
+            push_vertex(m, vec3(portable::cos(a1) * radius, -h, portable::sin(a1) * radius), side_normal(a1), tint);
         // One tip vertex per segment, so the tip's normal follows its own face.
         const std::uint32_t tip = push_vertex(m, vec3(0, h, 0), side_normal((a0 + a1) * 0.5f), tint);
         push_triangle(m, p0, tip, p1);
@@ -258,9 +260,9 @@ mesh_data cone(float radius, float height, int segments, color tint) {
         const float a0 = 2.0f * pi * static_cast<float>(i) / static_cast<float>(segments);
         const float a1 = 2.0f * pi * static_cast<float>(i + 1) / static_cast<float>(segments);
         const std::uint32_t p0 =
-            push_vertex(m, vec3(std::cos(a0) * radius, -h, std::sin(a0) * radius), down, tint);
+            push_vertex(m, vec3(portable::cos(a0) * radius, -h, portable::sin(a0) * radius), down, tint);
         const std::uint32_t p1 =
-            push_vertex(m, vec3(std::cos(a1) * radius, -h, std::sin(a1) * radius), down, tint);
+            push_vertex(m, vec3(portable::cos(a1) * radius, -h, portable::sin(a1) * radius), down, tint);
         push_triangle(m, center, p0, p1);
     }
     orient_to_normals(m);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/camera.h"
+#include "engine/core/portable_math.h"
 #include "engine/core/world.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
@@ -106,7 +107,7 @@ void build_render_test(world& w) {
     for (int i = 0; i < 90; ++i) {
         const float a = rng.range(0.0f, 6.2831853f);
         const float d = rng.range(10.0f, 28.0f);
-        const vec3 at{std::cos(a) * d + 4.0f, rng.range(-4.0f, 4.0f), std::sin(a) * d + 24.0f};
+        const vec3 at{portable::cos(a) * d + 4.0f, rng.range(-4.0f, 4.0f), portable::sin(a) * d + 24.0f};
         // Nothing right in front of the camera or on top of the ship and the explosion.
         if (distance(at, camera_at) < 12.0f || distance(at, keep_clear[0]) < 6.0f ||
             distance(at, keep_clear[1]) < 5.0f)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/world.h"
+#include "engine/core/portable_math.h"
 
 namespace game {
 
@@ -61,7 +62,7 @@ void CriteriaRule::Use(float CurrentValue) {
     if (!img && !txt) return;
 
     // Half of each period is the bump, the other half (negative sine) clamps to rest.
-    const float t = static_cast<float>(std::sin(Object->world().game_time() * static_cast<double>(Speed)));
+    const float t = static_cast<float>(engine::portable::sin(Object->world().game_time() * static_cast<double>(Speed)));
     if (ChangeSize) Object->transform().local_scale = engine::lerp(DefaultSize, AltSize, t);
     if (ChangeColor) {
         const engine::color c = engine::lerp(DefaultColor, AltColor, t);
@@ -93,7 +94,7 @@ void UpdateAnimationRule::Use() {
         return;
     }
 
-    const float t = std::sin(AnimateValue);
+    const float t = engine::portable::sin(AnimateValue);
     if (img) {
         if (ChangeSize) scale = engine::lerp(DefaultSize, AltSize, t);
         if (ChangeColor) img->color = engine::lerp(DefaultColor, AltColor, t);

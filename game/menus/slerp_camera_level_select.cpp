@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/world.h"
+#include "engine/core/portable_math.h"
 #include "engine/store/store.h"
 #include "game/core/saved_progress.h"
 
@@ -24,7 +25,7 @@ engine::vec3 slerp_positions(const engine::vec3& from, const engine::vec3& to, f
     const engine::vec3 a = from / from_length;
     const engine::vec3 b = to / to_length;
     const float cos_angle = std::clamp(glm::dot(a, b), -1.0f, 1.0f);
-    const float angle = std::acos(cos_angle);
+    const float angle = engine::portable::acos(cos_angle);
     engine::vec3 direction;
     if (angle < 1e-5f) {
         direction = engine::normalized(engine::lerp(a, b, t));
@@ -32,10 +33,10 @@ engine::vec3 slerp_positions(const engine::vec3& from, const engine::vec3& to, f
         // Opposite directions: any great circle will do; take one through a fixed axis.
         engine::vec3 axis = glm::cross(a, engine::vec3(0, 1, 0));
         if (engine::magnitude(axis) < 1e-5f) axis = glm::cross(a, engine::vec3(1, 0, 0));
-        direction = glm::angleAxis(angle * t, engine::normalized(axis)) * a;
+        direction = engine::portable::angle_axis(angle * t, engine::normalized(axis)) * a;
     } else {
-        const float s = std::sin(angle);
-        direction = a * (std::sin((1.0f - t) * angle) / s) + b * (std::sin(t * angle) / s);
+        const float s = engine::portable::sin(angle);
+        direction = a * (engine::portable::sin((1.0f - t) * angle) / s) + b * (engine::portable::sin(t * angle) / s);
     }
     return direction * engine::lerp(from_length, to_length, t);
 }
