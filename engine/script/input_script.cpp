@@ -43,6 +43,40 @@ std::string span(std::string_view first, std::string_view last) {
     return std::string(first.data(), std::size_t(last.data() + last.size() - first.data()));
 }
 
+// Names in a script end up in the log and the state dump, which are UTF-8 text.
+bool valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int extra = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1, cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2, cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (s.size() - i <= std::size_t(extra)) return false;  // cut short
+        for (int k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(s[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF.
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 bool is_key_state(std::string_view w) { return w == "down" || w == "up"; }
 
 // "T key NAME down|up": a key name may hold blanks ("left shift") and "#" ("keypad #"),
@@ -174,6 +208,8 @@ input_script parse_input_script(std::string_view text, const std::vector<std::st
         } else {
             throw script_error(line_no, "unknown action \"" + std::string(verb) + "\"");
         }
+        if (!valid_utf8(a.target) || !valid_utf8(a.argument))
+            throw script_error(line_no, "names must be UTF-8 text");
         script.actions.push_back(std::move(a));
         if (end == text.size()) break;
     }

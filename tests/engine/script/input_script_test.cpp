@@ -57,6 +57,10 @@ TEST(InputScript, MalformedLinesNameTheirLineNumber) {
         {"1 pointer 0 hover 1 2\n", 1},
         {"1 axis Horizontal 3\n", 1},
         {"1 key left shift sideways\n", 1},
+        {"1 load hang\xe4r\n", 1},
+        {"1 button \xc3 click\n", 1},
+        {"1 key \xed\xa0\x80 down\n", 1},
+        {"1 call a \xc0\xaf\n", 1},
         {"1 key down\n", 1},
     };
     for (const auto& c : cases) {
@@ -103,6 +107,8 @@ TEST(InputScript, KeyNamesHoldEverythingBetweenKeyAndTheState) {
         {"1 key keypad &&\tup", "keypad &&", "up"},
         {"1 key a down # let go up", "a", "down"},
         {"1 key left  shift up#note", "left  shift", "up"},
+        {"1 key \xc3\xa9 down # UTF-8 is fine", "\xc3\xa9", "down"},
+        {"1 key \xf0\x9f\x9a\x80 up", "\xf0\x9f\x9a\x80", "up"},
     };
     for (const auto& c : cases) {
         const auto script = parse_input_script(c.line);
