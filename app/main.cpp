@@ -35,7 +35,7 @@ CLI::Validator whole_number(T min, T max) {
             if (parse_all(text, v) && v >= min && v <= max) return "";
             return "expected a whole number from " + range + ", got \"" + text + "\"";
         },
-        "INT from " + range);
+        "in [" + std::to_string(min) + ", " + std::to_string(max) + "]");
 }
 
 // A finite number of seconds, zero or more (NaN would make a run that never ends).
@@ -46,7 +46,7 @@ CLI::Validator seconds_value() {
             if (parse_all(text, v) && std::isfinite(v) && v >= 0) return "";
             return "expected a finite number of seconds, 0 or more, got \"" + text + "\"";
         },
-        "SECONDS >= 0");
+        "finite, >= 0");
 }
 
 // Splits "KEY=VALUE"; the key must be non-empty and the value a finite number of type T.
