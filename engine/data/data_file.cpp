@@ -22,11 +22,62 @@ nlohmann::json data_node::load_file(const std::string& path) {
     return parse_text(buffer.str(), path);
 }
 
+void json_path_tracker::on_key(std::string key) {
+    if (!levels_.empty()) levels_.back().key = std::move(key);
+}
+
+void json_path_tracker::on_structure(nlohmann::json::parse_event_t event) {
+    using ev = nlohmann::json::parse_event_t;
+    switch (event) {
+        case ev::object_start: levels_.push_back({false, 0, {}}); return;
+        case ev::array_start: levels_.push_back({true, 0, {}}); return;
+        case ev::object_end:
+        case ev::array_end:
+            if (!levels_.empty()) levels_.pop_back();
+            break;
+        default: break;  // a plain value ended
+    }
+    // The value that just ended was one element of the enclosing list.
+    if (!levels_.empty() && levels_.back().array) ++levels_.back().index;
+}
+
+std::string json_path_tracker::path() const {
+    std::string out;
+    for (const auto& l : levels_) {
+        if (l.array) {
+            out += '[';
+            out += std::to_string(l.index);
+            out += ']';
+        } else if (!l.key.empty()) {
+            if (!out.empty()) out += '.';
+            out += l.key;
+        }
+    }
+    return out;
+}
+
+json_failure describe_json_failure(const nlohmann::json::exception& e, const json_path_tracker& at) {
+    if (dynamic_cast<const nlohmann::json::out_of_range*>(&e)) {
+        // "[json.exception.out_of_range.406] number overflow parsing '1e999'": keep what
+        // follows the library's tag.
+        std::string what = e.what();
+        if (const auto tag = what.find("] "); tag != std::string::npos) what = what.substr(tag + 2);
+        return {at.path(), "is out of range (" + what + ")"};
+    }
+    return {"", std::string("is not valid JSON (") + e.what() + ")"};
+}
+
 nlohmann::json data_node::parse_text(std::string_view text, const std::string& name) {
+    json_path_tracker at;
     try {
-        return nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& e) {
-        throw data_error(name, "", std::string("is not valid JSON (") + e.what() + ")");
+        return nlohmann::json::parse(text.begin(), text.end(),
+                                     [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+                                         at.on_event(event, parsed);
+                                         return true;
+                                     });
+    } catch (const nlohmann::json::exception& e) {
+        const auto failure = describe_json_failure(e, at);
+        throw data_error(name, failure.entry, failure.problem);
     }
 }
 
@@ -44,6 +95,9 @@ data_node data_node::operator[](std::string_view key) const {
 
 std::vector<data_node> data_node::items() const {
     if (!value_->is_array()) fail("expected a list");
+    if (value_->size() > max_list_entries)
+        fail("has " + std::to_string(value_->size()) + " entries, at most " + std::to_string(max_list_entries) +
+             " are allowed");
     std::vector<data_node> out;
     out.reserve(value_->size());
     for (std::size_t i = 0; i < value_->size(); ++i)
@@ -61,6 +115,10 @@ std::vector<data_node> data_node::items(std::string_view key, std::size_t min_co
 
 int data_node::as_int(int min, int max) const {
     if (!value_->is_number_integer()) fail("expected an integer from " + std::to_string(min) + " to " + std::to_string(max));
+    // Integers past the signed range are stored unsigned; read as signed they would wrap.
+    if (value_->is_number_unsigned() && value_->get<unsigned long long>() > static_cast<unsigned long long>(max))
+        fail("expected an integer from " + std::to_string(min) + " to " + std::to_string(max) + ", got " +
+             std::to_string(value_->get<unsigned long long>()));
     const auto v = value_->get<long long>();
     if (v < min || v > max)
         fail("expected an integer from " + std::to_string(min) + " to " + std::to_string(max) + ", got " +
@@ -79,7 +137,11 @@ float data_node::as_float(float min, float max) const {
 
 std::string data_node::as_string() const {
     if (!value_->is_string()) fail("expected a text");
-    return value_->get<std::string>();
+    const auto& text = value_->get_ref<const std::string&>();
+    if (text.size() > max_text_length)
+        fail("is " + std::to_string(text.size()) + " bytes long, at most " + std::to_string(max_text_length) +
+             " are allowed");
+    return text;
 }
 
 bool data_node::as_bool() const {
@@ -115,6 +177,14 @@ std::string data_node::get_string_or(std::string_view key, std::string fallback)
 }
 bool data_node::get_bool_or(std::string_view key, bool fallback) const {
     return has(key) ? get_bool(key) : fallback;
+}
+
+void unique_names::reserve(const std::string& name, const std::string& owner) { owners_.emplace(name, owner); }
+
+void unique_names::claim(const data_node& at, const std::string& name) {
+    const std::string here = at.file() + ": " + at.path();
+    const auto [it, fresh] = owners_.emplace(name, here);
+    if (!fresh) at.fail("\"" + name + "\" is already used by " + it->second);
 }
 
 }  // namespace engine

@@ -37,20 +37,86 @@ float parse_float(std::string_view word, int line, const char* what) {
     return v;
 }
 
+// The text from the first to the last of some words of one line, with the blanks between
+// them as they stand.
+std::string span(std::string_view first, std::string_view last) {
+    return std::string(first.data(), std::size_t(last.data() + last.size() - first.data()));
+}
+
+// Names in a script end up in the log and the state dump, which are UTF-8 text.
+bool valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int extra = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1, cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2, cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (s.size() - i <= std::size_t(extra)) return false;  // cut short
+        for (int k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(s[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF.
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool is_key_state(std::string_view w) { return w == "down" || w == "up"; }
+
+// "T key NAME down|up": a key name may hold blanks ("left shift") and "#" ("keypad #"),
+// so the name is everything between "key" and the state word. The state is the first
+// "down" or "up" that ends the line or is followed by a comment: "1 key up down" holds the
+// up arrow down, and "1 key a down # let go up" only presses a.
+void parse_key(std::string_view raw_line, const std::vector<std::string_view>& words, int line,
+               script_action& a) {
+    const auto raw = split_words(raw_line);
+    if (raw.size() >= 4 && raw[1] == "key") {
+        for (std::size_t i = 3; i < raw.size(); ++i) {
+            if (is_key_state(raw[i]) && (i + 1 == raw.size() || raw[i + 1].front() == '#')) {
+                a.target = span(raw[2], raw[i - 1]);
+                a.argument = raw[i];
+                return;
+            }
+        }
+    }
+    // No state word before a blank-separated comment: "1 key a down#note", or a mistake.
+    if (words.size() < 4) throw script_error(line, "expected \"T key NAME down|up\"");
+    if (!is_key_state(words.back())) throw script_error(line, "key state must be down or up");
+    a.target = span(words[2], words[words.size() - 2]);
+    a.argument = words.back();
+}
+
 void expect_count(const std::vector<std::string_view>& words, std::size_t n, int line, const char* usage) {
     if (words.size() != n) throw script_error(line, std::string("expected \"") + usage + "\"");
 }
 
 }  // namespace
 
-input_script parse_input_script(std::string_view text) {
+input_script parse_input_script(std::string_view text, const std::vector<std::string>* scenes) {
     input_script script;
     int line_no = 0;
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
+        const std::string_view raw_line = text.substr(pos, end - pos);
+        std::string_view line = raw_line;
         pos = end + 1;
         ++line_no;
         if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
@@ -75,11 +141,8 @@ input_script parse_input_script(std::string_view text) {
         if (words.size() < 2) throw script_error(line_no, "missing action after the time");
         const std::string_view verb = words[1];
         if (verb == "key") {
-            expect_count(words, 4, line_no, "T key NAME down|up");
-            if (words[3] != "down" && words[3] != "up") throw script_error(line_no, "key state must be down or up");
             a.what = script_action::kind::key;
-            a.target = words[2];
-            a.argument = words[3];
+            parse_key(raw_line, words, line_no, a);
         } else if (verb == "button") {
             expect_count(words, 4, line_no, "T button OBJECT_NAME down|up|click");
             if (words[3] != "down" && words[3] != "up" && words[3] != "click")
@@ -108,6 +171,11 @@ input_script parse_input_script(std::string_view text) {
             expect_count(words, 3, line_no, "T load SCENE");
             a.what = script_action::kind::load;
             a.target = words[2];
+            if (scenes && std::find(scenes->begin(), scenes->end(), a.target) == scenes->end()) {
+                std::string known;
+                for (const auto& n : *scenes) known += (known.empty() ? "" : ", ") + n;
+                throw script_error(line_no, "no scene named \"" + a.target + "\" (scenes: " + known + ")");
+            }
         } else if (verb == "bot") {
             expect_count(words, 3, line_no, "T bot on|off");
             if (words[2] != "on" && words[2] != "off") throw script_error(line_no, "bot must be on or off");
@@ -140,6 +208,8 @@ input_script parse_input_script(std::string_view text) {
         } else {
             throw script_error(line_no, "unknown action \"" + std::string(verb) + "\"");
         }
+        if (!valid_utf8(a.target) || !valid_utf8(a.argument))
+            throw script_error(line_no, "names must be UTF-8 text");
         script.actions.push_back(std::move(a));
         if (end == text.size()) break;
     }
@@ -148,15 +218,15 @@ input_script parse_input_script(std::string_view text) {
     return script;
 }
 
-input_script load_input_script(const std::string& path) {
+input_script load_input_script(const std::string& path, const std::vector<std::string>* scenes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read script file " + path);
     std::stringstream buffer;
     buffer << in.rdbuf();
     try {
-        return parse_input_script(buffer.str());
+        return parse_input_script(buffer.str(), scenes);
     } catch (const script_error& e) {
-        throw script_error(e.line(), std::string(path) + ": " + e.what());
+        throw script_error(path, e.line(), e.problem());
     }
 }
 

@@ -485,7 +485,9 @@ recipe_book parse_recipes(std::string_view text, std::string_view source) {
     // The JSON library keeps the last of two equal keys; a recipe file with two sounds of one
     // name is a mistake worth reporting, so keys are checked per object while parsing.
     std::vector<std::vector<std::string>> keys;
+    json_path_tracker at;  // names the entry of a number too large for a double
     const auto check_duplicates = [&](int, json::parse_event_t event, json& parsed) {
+        at.on_event(event, parsed);
         if (event == json::parse_event_t::object_start) {
             keys.emplace_back();
         } else if (event == json::parse_event_t::object_end) {
@@ -502,6 +504,9 @@ recipe_book parse_recipes(std::string_view text, std::string_view source) {
         doc = json::parse(text.begin(), text.end(), check_duplicates);
     } catch (const json::parse_error& e) {
         r.fail(std::string("not valid JSON: ") + e.what());
+    } catch (const json::exception& e) {
+        const auto failure = describe_json_failure(e, at);
+        throw recipe_error(std::string(source), failure.entry, failure.problem);
     }
     r.require_object(doc, "the file");
     r.check_keys(doc, {"sample_rate", "sounds"});

@@ -56,6 +56,12 @@ TEST(InputScript, MalformedLinesNameTheirLineNumber) {
         {"1 pointer -1 up\n", 1},
         {"1 pointer 0 hover 1 2\n", 1},
         {"1 axis Horizontal 3\n", 1},
+        {"1 key left shift sideways\n", 1},
+        {"1 load hang\xe4r\n", 1},
+        {"1 button \xc3 click\n", 1},
+        {"1 key \xed\xa0\x80 down\n", 1},
+        {"1 call a \xc0\xaf\n", 1},
+        {"1 key down\n", 1},
     };
     for (const auto& c : cases) {
         try {
@@ -83,6 +89,50 @@ TEST(InputScript, FormattedActionsParseBackToTheSame) {
         EXPECT_EQ(again.actions[i].target, script.actions[i].target);
         EXPECT_EQ(again.actions[i].pointer_id, script.actions[i].pointer_id);
     }
+}
+
+TEST(InputScript, KeyNamesHoldEverythingBetweenKeyAndTheState) {
+    struct key_case {
+        const char* line;
+        const char* name;
+        const char* state;
+    };
+    const key_case cases[] = {
+        {"3.5 key left shift down", "left shift", "down"},
+        {"1 key keypad 1 up", "keypad 1", "up"},
+        {"1 key keypad #  down # comment", "keypad #", "down"},
+        {"1 key # down", "#", "down"},
+        {"1 key up down", "up", "down"},
+        {"1 key down up", "down", "up"},
+        {"1 key keypad &&\tup", "keypad &&", "up"},
+        {"1 key a down # let go up", "a", "down"},
+        {"1 key left  shift up#note", "left  shift", "up"},
+        {"1 key \xc3\xa9 down # UTF-8 is fine", "\xc3\xa9", "down"},
+        {"1 key \xf0\x9f\x9a\x80 up", "\xf0\x9f\x9a\x80", "up"},
+    };
+    for (const auto& c : cases) {
+        const auto script = parse_input_script(c.line);
+        ASSERT_EQ(script.actions.size(), 1u) << c.line;
+        EXPECT_EQ(script.actions[0].target, c.name) << c.line;
+        EXPECT_EQ(script.actions[0].argument, c.state) << c.line;
+        const auto again = parse_input_script(engine::format_action(script.actions[0]));
+        EXPECT_EQ(again.actions[0].target, c.name) << engine::format_action(script.actions[0]);
+        EXPECT_EQ(again.actions[0].argument, c.state);
+    }
+}
+
+TEST(InputScript, LoadOfAnUnknownSceneIsRefusedWhenTheScenesAreGiven) {
+    const std::vector<std::string> scenes{"main_menu", "hangar"};
+    EXPECT_EQ(parse_input_script("1 load hangar\n", &scenes).actions.at(0).target, "hangar");
+    EXPECT_EQ(parse_input_script("1 load hangr\n").actions.at(0).target, "hangr") << "no list: any name";
+    try {
+        parse_input_script("0 quit\n1 load hangr\n", &scenes);
+        ADD_FAILURE() << "accepted an unknown scene";
+    } catch (const script_error& e) {
+        EXPECT_EQ(e.line(), 2);
+        EXPECT_STREQ(e.what(), "line 2: no scene named \"hangr\" (scenes: main_menu, hangar)");
+    }
+    EXPECT_STREQ(script_error("run.txt", 4, "no active x").what(), "run.txt: line 4: no active x");
 }
 
 TEST(InputScript, RecordingsCarryFrameLengths) {
