@@ -202,6 +202,11 @@ void focus_scope::on_frame() {
         } else if (any_down(keys.press)) {
             take_keys();
             press();
+        } else if (const focus_item* item = focused_ ? focused_->get_component<focus_item>() : nullptr;
+                   item && ((!item->on_left.empty() && any_down(keys.left)) ||
+                            (!item->on_right.empty() && any_down(keys.right)))) {
+            take_keys();
+            run_all(any_down(keys.left) ? item->on_left : item->on_right);
         } else if (any_down(keys.left)) {
             if (bar && horizontal_bar)
                 slide(-1.0f);

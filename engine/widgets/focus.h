@@ -13,11 +13,15 @@
 
 namespace engine {
 
-// Optional, on a control: leaves it out of the focus order, or sets a slider's step.
+// Optional, on a control: leaves it out of the focus order, sets a slider's step, or gives
+// left/right their own actions while the control has the focus (a snapping card list
+// steps one card instead of sliding its bar).
 class focus_item final : public component {
 public:
     bool focusable = true;
     float slider_step = 0.1f;  // value change per left/right (up/down on a vertical bar)
+    std::vector<widget_action> on_left;
+    std::vector<widget_action> on_right;
 };
 
 // The key names the focus reads. Gamepad buttons arrive as keys too: the platform holds

@@ -169,18 +169,22 @@ player_options read_player_options(engine::key_value_store& store, engine::debug
 
 const player_options& current_options(engine::world& w) {
     engine::key_value_store& store = w.store();
-    const bool same_place = cache.valid && cache.store == &store && cache.world == &w && cache.revision == revision;
-    if (same_place && cache.frame == w.frame_count()) return cache.options;
-    auto signature = signature_of(store);
-    if (!same_place || signature != cache.signature) {
+    // A world's frame count never goes back: a smaller one is another world at the same address.
+    bool same = cache.valid && cache.store == &store && cache.world == &w && cache.revision == revision &&
+                w.frame_count() >= cache.frame;
+    cache.frame = w.frame_count();
+    // Compared in place, without allocating: this runs several times a frame.
+    const auto& keys = watched_keys();
+    for (std::size_t i = 0; same && i < keys.size(); ++i)
+        same = cache.signature[i] == std::pair{store.read_int(keys[i]), store.read_float(keys[i])};
+    if (!same) {
         cache.options = read_player_options(store, &w.log());
-        cache.signature = std::move(signature);
+        cache.signature = signature_of(store);
         cache.store = &store;
         cache.world = &w;
         cache.revision = revision;
         cache.valid = true;
     }
-    cache.frame = w.frame_count();
     return cache.options;
 }
 

@@ -94,7 +94,7 @@ player_options read_player_options(engine::key_value_store& store, engine::debug
 
 // The options in force in this world: read again when they changed since the last call
 // (an option written through the writers below, or any option key's stored value), so a
-// change shows from the next frame and a bad value is logged once, not every frame.
+// change is in force at the next read and a bad value is logged once, not every frame.
 const player_options& current_options(engine::world& w);
 
 // Writers for the settings screen and the layout editor. Values are clamped into range

@@ -218,4 +218,19 @@ TEST_F(focus, ControlsClippedAwayByAMaskAreSkipped) {
     EXPECT_EQ(std::find(order.begin(), order.end(), &off), order.end()) << "outside its mask";
 }
 
+// A snapping card list: left/right of the focused bar step a card instead of sliding.
+TEST_F(focus, LeftAndRightCanHaveTheirOwnActions) {
+    scope->first = *slider;
+    auto& item = slider->add_component<engine::focus_item>();
+    item.on_left.push_back(note(events, "previous card"));
+    item.on_right.push_back(note(events, "next card"));
+    open();
+    tap("right");
+    tap("gamepad dpleft");
+    EXPECT_EQ(events, (std::vector<std::string>{"next card", "previous card"}));
+    EXPECT_FLOAT_EQ(bar->value(), 0.5f) << "the bar itself does not slide";
+    tap("down");
+    EXPECT_EQ(scope->focused(), check) << "up and down still move the focus";
+}
+
 }  // namespace
