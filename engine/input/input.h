@@ -97,9 +97,9 @@ private:
     std::vector<int> pressed_ids_;
     std::function<void(const input_event&)> listener_;
     bool focused_ = true;
-    bool focus_went_ = false;   // since the last frame
+    bool focus_went_ = false;  // since the last frame
     bool focus_came_ = false;
-    bool lost_focus_ = false;   // this frame
+    bool lost_focus_ = false;  // this frame
     bool gained_focus_ = false;
 };
 

@@ -110,7 +110,8 @@ bool focus_scope::move(direction d) {
                                    : range_gap(f.min.y, f.max.y, r.min.y, r.max.y);
         const float score = along + 4.0f * off;
         // Among equals, the one whose middle is closest to the line of the move.
-        const float drift = vertical ? std::abs(r.center().x - f.center().x) : std::abs(r.center().y - f.center().y);
+        const float drift =
+            vertical ? std::abs(r.center().x - f.center().x) : std::abs(r.center().y - f.center().y);
         if (score < best_score - 0.5f || (score <= best_score + 0.5f && drift < best_drift)) {
             best_score = std::min(score, best_score);
             best_drift = drift;

@@ -73,8 +73,8 @@ private:
     void place_highlight();
 
     object_ref focused_;
-    std::uint64_t last_frame_ = 0;       // frame of the last on_frame
-    std::uint64_t opened_frame_ = 0;     // frame in which the scope last opened
+    std::uint64_t last_frame_ = 0;        // frame of the last on_frame
+    std::uint64_t opened_frame_ = 0;      // frame in which the scope last opened
     std::uint64_t keys_taken_frame_ = 0;  // a scope acted on the keys of this frame
     bool seen_ = false;
 };

@@ -28,8 +28,8 @@ const std::vector<option_range> ranges = {
     {keys::master_volume, true, 0.0f, 1.0f, 1.0f},
 };
 
-constexpr std::array<std::string_view, touch_control_count> control_names = {"joystick", "fire", "boost", "roll",
-                                                                             "pause"};
+constexpr std::array<std::string_view, touch_control_count> control_names = {"joystick", "fire", "boost",
+                                                                             "roll", "pause"};
 
 std::string coordinate_key(std::size_t control, char axis) {
     return "custom_layout_" + std::string(control_names[control]) + "_" + axis;
@@ -58,7 +58,8 @@ std::string number(float v) {
 // What one read found in the store.
 class stored_values {
 public:
-    explicit stored_values(engine::key_value_store& store) : ints_(store.all_ints()), floats_(store.all_floats()) {}
+    explicit stored_values(engine::key_value_store& store)
+        : ints_(store.all_ints()), floats_(store.all_floats()) {}
 
     // The option's value: the default for a key never written; the default and a log line
     // for a value of the wrong type or out of range.
@@ -71,12 +72,13 @@ public:
         const float v = stored_float ? f->second : static_cast<float>(i->second);
         std::string problem;
         if (stored_float != r.is_float)
-            problem = std::string("is stored as ") + (stored_float ? "a float" : "an integer") + " (" + number(v) +
-                      ")";
+            problem = std::string("is stored as ") + (stored_float ? "a float" : "an integer") + " (" +
+                      number(v) + ")";
         else if (!(v >= r.min && v <= r.max))  // NaN fails too
             problem = number(v) + " is out of range " + number(r.min) + " to " + number(r.max);
         if (problem.empty()) return v;
-        if (log) log->write("options: \"" + key + "\" " + problem + "; using the default " + number(r.fallback));
+        if (log)
+            log->write("options: \"" + key + "\" " + problem + "; using the default " + number(r.fallback));
         return r.fallback;
     }
 

@@ -28,7 +28,8 @@ float percent(int p) {
 
 std::vector<engine::scene_object*> hud_options::controls_of(const control_set& s) {
     std::vector<engine::scene_object*> out;
-    for (const auto* r : {&s.joystick, &s.fire, &s.boost, &s.roll_left, &s.roll_right, &s.pause}) add_unique(out, *r);
+    for (const auto* r : {&s.joystick, &s.fire, &s.boost, &s.roll_left, &s.roll_right, &s.pause})
+        add_unique(out, *r);
     return out;
 }
 
@@ -49,7 +50,8 @@ void hud_options::on_start() {
         collect_images(*c, images);
         for (engine::image* i : images) control_images_.push_back({i, i->color.a});
     }
-    if (health_bar && !health_bar->HPColor.alpha_keys.empty()) health_alpha_ = health_bar->HPColor.alpha_keys[0].alpha;
+    if (health_bar && !health_bar->HPColor.alpha_keys.empty())
+        health_alpha_ = health_bar->HPColor.alpha_keys[0].alpha;
     on_frame();
 }
 
@@ -59,7 +61,8 @@ void hud_options::on_frame() {
     if (o.hud_scale != applied_.hud_scale)
         for (const auto& g : hud_groups_)
             if (engine::scene_object* obj = g.object.get())
-                obj->transform().local_scale = g.scale * engine::vec3(percent(o.hud_scale), percent(o.hud_scale), 1.0f);
+                obj->transform().local_scale =
+                    g.scale * engine::vec3(percent(o.hud_scale), percent(o.hud_scale), 1.0f);
     const bool screen_changed = world().screen_size() != applied_screen_;
     if (o.control_size != applied_.control_size || o.control_opacity != applied_.control_opacity ||
         o.edited_layout != applied_.edited_layout || (o.edited_layout && screen_changed))

@@ -5,8 +5,8 @@
 
 #include "engine/core/world.h"
 #include "engine/store/store.h"
-#include "game/core/saved_progress.h"
 #include "game/core/player_options.h"
+#include "game/core/saved_progress.h"
 #include "game/core/static_astroid_name.h"
 #include "game/hud/hud_palette.h"
 

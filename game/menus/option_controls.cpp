@@ -132,7 +132,8 @@ void option_choice::show() {
     if (!caption) return;
     const option_range& r = option_range_of(key);
     const auto i = static_cast<std::size_t>(option_value(current_options(world()), key) - r.min);
-    const std::string text = i < names.size() ? names[i] : std::to_string(static_cast<int>(r.min) + static_cast<int>(i));
+    const std::string text =
+        i < names.size() ? names[i] : std::to_string(static_cast<int>(r.min) + static_cast<int>(i));
     if (caption->text != text) caption->text = text;
 }
 

@@ -21,10 +21,10 @@ float option_value(const player_options& o, std::string_view key);
 class option_slider final : public engine::component {
 public:
     // Set by the scene.
-    std::string key;                           // a numeric option key
-    engine::ref<engine::scroll_bar> bar;       // its value 0..1 spans the option's range
+    std::string key;                             // a numeric option key
+    engine::ref<engine::scroll_bar> bar;         // its value 0..1 spans the option's range
     engine::ref<engine::text_label> value_text;  // optional: "1.25", or "120 %" for percent keys
-    float step = 0.0f;                         // the values lie on this grid from the minimum; 0: any
+    float step = 0.0f;                           // the values lie on this grid from the minimum; 0: any
 
     // The option's value the bar stands for now.
     float value() const;
@@ -40,7 +40,7 @@ private:
 
 class option_switch final : public engine::component {
 public:
-    std::string key;                   // an on/off option key
+    std::string key;  // an on/off option key
     engine::ref<engine::toggle> toggle;
 
     void toggle_changed();  // bound to the toggle's on_value_changed by on_start
@@ -52,8 +52,8 @@ private:
 
 class option_choice final : public engine::component {
 public:
-    std::string key;                       // an integer option with few values ("hud_palette")
-    std::vector<std::string> names;        // caption of each value from the minimum up
+    std::string key;                 // an integer option with few values ("hud_palette")
+    std::vector<std::string> names;  // caption of each value from the minimum up
     engine::ref<engine::text_label> caption;
 
     // Bound to the arrows beside the caption (and to left/right of the focused choice).

@@ -61,7 +61,8 @@ void touch_layout_editor::show() {
     const engine::vec2 screen = world().screen_size();
     for (std::size_t c = 0; c < touch_control_count; ++c)
         if (engine::scene_object* o = previews[c].get())
-            o->transform().set_position(engine::vec3(layout_.centres[c] * screen, o->transform().position().z));
+            o->transform().set_position(
+                engine::vec3(layout_.centres[c] * screen, o->transform().position().z));
 }
 
 void touch_layout_editor::on_frame() {
@@ -75,7 +76,8 @@ void touch_layout_editor::on_frame() {
             if (!p.pressed) continue;
             for (std::size_t c = touch_control_count; c-- > 0;) {
                 const engine::scene_object* o = previews[c].get();
-                const auto r = o && o->active_in_hierarchy() ? engine::widget_system::find_widget_rect(*o) : std::nullopt;
+                const auto r = o && o->active_in_hierarchy() ? engine::widget_system::find_widget_rect(*o)
+                                                             : std::nullopt;
                 if (!r || !r->contains(p.position)) continue;
                 drag_pointer_ = p.id;
                 dragged_ = c;

@@ -70,12 +70,13 @@ TEST(PlayerOptions, ABadStoredValueReadsAsItsDefaultWithOneLogLine) {
         float value;
     };
     const bad_case cases[] = {
-        {"stick_sensitivity", true, 2.5f},  {"stick_sensitivity", false, 1},  // an integer where a float belongs
-        {"stick_dead_zone", true, -0.01f},  {"stick_dead_zone", true, 0.31f}, {"invert_pitch", false, 2},
-        {"invert_pitch", true, 1.0f},       {"control_size", false, 79},      {"control_size", false, 141},
-        {"control_opacity", false, 39},     {"control_opacity", true, 60.0f}, {"reduce_motion", false, -1},
-        {"hud_palette", false, 4},          {"hud_scale", false, 151},        {"hud_scale", false, 0},
-        {"show_frame_rate", false, 7},      {"master_volume", true, 1.5f},    {"master_volume", false, 1},
+        {"stick_sensitivity", true, 2.5f}, {"stick_sensitivity", false, 1},  // an integer where a float
+                                                                             // belongs
+        {"stick_dead_zone", true, -0.01f}, {"stick_dead_zone", true, 0.31f}, {"invert_pitch", false, 2},
+        {"invert_pitch", true, 1.0f},      {"control_size", false, 79},      {"control_size", false, 141},
+        {"control_opacity", false, 39},    {"control_opacity", true, 60.0f}, {"reduce_motion", false, -1},
+        {"hud_palette", false, 4},         {"hud_scale", false, 151},        {"hud_scale", false, 0},
+        {"show_frame_rate", false, 7},     {"master_volume", true, 1.5f},    {"master_volume", false, 1},
     };
     for (const auto& c : cases) {
         engine::memory_store store;
@@ -153,7 +154,8 @@ TEST(PlayerOptions, CurrentOptionsFollowChangesAndLogABadValueOnce) {
     w.log().set_echo(false);
     EXPECT_FLOAT_EQ(game::current_options(w).stick_sensitivity, 1.0f);
     game::write_option(w.store(), "stick_sensitivity", 1.5f);
-    EXPECT_FLOAT_EQ(game::current_options(w).stick_sensitivity, 1.5f) << "a written option is in force at once";
+    EXPECT_FLOAT_EQ(game::current_options(w).stick_sensitivity, 1.5f)
+        << "a written option is in force at once";
     // A write that bypasses the writers (a --pref on the command line, another component).
     w.store().write_int("hud_scale", 999);
     w.advance(1.0f / 60.0f);
@@ -175,12 +177,12 @@ TEST(PlayerOptions, SnappingPullsAControlOntoANearEdgeAndKeepsItOnScreen) {
     };
     const engine::vec2 half{0.1f, 0.05f};
     const snap_case cases[] = {
-        {{0.5f, 0.5f}, {0.5f, 0.5f}},      // the middle stays
-        {{0.12f, 0.5f}, {0.1f, 0.5f}},     // near the left edge: touches it
-        {{0.5f, 0.97f}, {0.5f, 0.95f}},    // near the top
-        {{-0.3f, 2.0f}, {0.1f, 0.95f}},    // dragged off screen: back on, in the corner
-        {{0.87f, 0.08f}, {0.9f, 0.05f}},   // bottom right corner
-        {{0.2f, 0.5f}, {0.2f, 0.5f}},      // outside the snap band
+        {{0.5f, 0.5f}, {0.5f, 0.5f}},     // the middle stays
+        {{0.12f, 0.5f}, {0.1f, 0.5f}},    // near the left edge: touches it
+        {{0.5f, 0.97f}, {0.5f, 0.95f}},   // near the top
+        {{-0.3f, 2.0f}, {0.1f, 0.95f}},   // dragged off screen: back on, in the corner
+        {{0.87f, 0.08f}, {0.9f, 0.05f}},  // bottom right corner
+        {{0.2f, 0.5f}, {0.2f, 0.5f}},     // outside the snap band
     };
     for (const auto& c : cases) {
         const engine::vec2 got = game::snap_to_edges(c.in, half, 0.04f);

@@ -37,12 +37,13 @@ protected:
         health = &widget("health", {0, 1}, {300, -60}, {500, 40});
         bar = &health->add_component<game::UIBarScript>();
         bar->HPColor = engine::gradient({{{1, 0, 0, 1}, 0.0f}}, {{0.95f, 0.0f}});
-        label = &widget("way_point_label", {0.5f, 0.5f}, {0, 0}, {300, 80}).add_component<engine::text_label>();
+        label =
+            &widget("way_point_label", {0.5f, 0.5f}, {0, 0}, {300, 80}).add_component<engine::text_label>();
         label->color = {0.45f, 0.9f, 1.0f, 1.0f};
 
         options = &w.create_object("hud_options").add_component<game::hud_options>();
-        options->layouts.push_back({stick->self(), fire->self(), boost->self(), roll_l->self(), roll_r->self(),
-                                    pause->self()});
+        options->layouts.push_back(
+            {stick->self(), fire->self(), boost->self(), roll_l->self(), roll_r->self(), pause->self()});
         options->scaled_by_hud_scale.emplace_back(*health);
         options->health_bar = bar;
         options->friendly_labels.emplace_back(label);
@@ -53,7 +54,9 @@ protected:
         return c;
     }
     void frame() { w.advance(1.0f / 60.0f); }
-    vec2 centre(const engine::scene_object& o) { return engine::widget_system::find_widget_rect(o)->center(); }
+    vec2 centre(const engine::scene_object& o) {
+        return engine::widget_system::find_widget_rect(o)->center();
+    }
 
     engine::world w;
     engine::scene_object *stick, *fire, *boost, *roll_l, *roll_r, *pause, *health;
@@ -86,8 +89,10 @@ TEST_F(HudOptionsTest, SizeOpacityScaleAndPaletteShowFromTheNextFrame) {
     EXPECT_FLOAT_EQ(boost->get_component<engine::image>()->color.a, 0.4f) << "half of the control's own 0.8";
     EXPECT_EQ(health->transform().local_scale, vec3(1.5f, 1.5f, 1.0f));
     const auto& p = game::palette_for(game::colour_blind_mode::protanopia);
-    EXPECT_EQ(bar->HPColor.evaluate(0.0f), (engine::color{p.health_low.r, p.health_low.g, p.health_low.b, 0.95f}));
-    EXPECT_EQ(bar->HPColor.evaluate(1.0f), (engine::color{p.health_high.r, p.health_high.g, p.health_high.b, 0.95f}));
+    EXPECT_EQ(bar->HPColor.evaluate(0.0f),
+              (engine::color{p.health_low.r, p.health_low.g, p.health_low.b, 0.95f}));
+    EXPECT_EQ(bar->HPColor.evaluate(1.0f),
+              (engine::color{p.health_high.r, p.health_high.g, p.health_high.b, 0.95f}));
     EXPECT_EQ(label->color, p.friendly);
     // Back to the defaults: the designed look and sizes return.
     for (auto key : {game::keys::control_size, game::keys::control_opacity, game::keys::hud_scale})

@@ -10,10 +10,10 @@
 #include "engine/physics/physics.h"
 #include "engine/store/store.h"
 #include "engine/widgets/widget_system.h"
-#include "game/core/player_options.h"
-#include "game/hud/hud_palette.h"
 #include "engine/widgets/widgets.h"
+#include "game/core/player_options.h"
 #include "game/core/static_astroid_name.h"
+#include "game/hud/hud_palette.h"
 
 namespace {
 

@@ -16,17 +16,16 @@ using mat3 = std::array<std::array<double, 3>, 3>;
 using triple = std::array<double, 3>;
 
 constexpr mat3 identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-constexpr mat3 deuteranopia{{{0.367322, 0.860646, -0.227968},
-                             {0.280085, 0.672501, 0.047413},
-                             {-0.011820, 0.042940, 0.968881}}};
-constexpr mat3 protanopia{{{0.152286, 1.052583, -0.204868},
-                           {0.114503, 0.786281, 0.099216},
-                           {-0.003882, -0.048116, 1.051998}}};
-constexpr mat3 tritanopia{{{1.255528, -0.076749, -0.178779},
-                           {-0.078411, 0.930809, 0.147602},
-                           {0.004733, 0.691367, 0.303900}}};
+constexpr mat3 deuteranopia{
+    {{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}};
+constexpr mat3 protanopia{
+    {{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}};
+constexpr mat3 tritanopia{
+    {{1.255528, -0.076749, -0.178779}, {-0.078411, 0.930809, 0.147602}, {0.004733, 0.691367, 0.303900}}};
 
-double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double linear(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
 
 // What a viewer with the deficiency sees, in linear sRGB.
 triple simulate(const engine::color& c, const mat3& m) {
@@ -42,13 +41,19 @@ triple to_lab(const triple& rgb) {
     const double x = 0.4124564 * rgb[0] + 0.3575761 * rgb[1] + 0.1804375 * rgb[2];
     const double y = 0.2126729 * rgb[0] + 0.7151522 * rgb[1] + 0.0721750 * rgb[2];
     const double z = 0.0193339 * rgb[0] + 0.1191920 * rgb[1] + 0.9503041 * rgb[2];
-    auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+    auto f = [](double t) {
+        return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
+    };
     const double fx = f(x / 0.95047), fy = f(y), fz = f(z / 1.08883);
     return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
 }
 
-double deg(double r) { return r * 180.0 / std::numbers::pi; }
-double rad(double d) { return d * std::numbers::pi / 180.0; }
+double deg(double r) {
+    return r * 180.0 / std::numbers::pi;
+}
+double rad(double d) {
+    return d * std::numbers::pi / 180.0;
+}
 
 double ciede2000(const triple& lab1, const triple& lab2) {
     const auto [l1, a1, b1] = lab1;
@@ -85,7 +90,8 @@ double ciede2000(const triple& lab1, const triple& lab2) {
     const double d_theta = 30.0 * std::exp(-std::pow((h_bar - 275.0) / 25.0, 2.0));
     const double cp7 = std::pow(cp_bar, 7.0);
     const double rc = 2.0 * std::sqrt(cp7 / (cp7 + std::pow(25.0, 7.0)));
-    const double sl = 1.0 + 0.015 * std::pow(l_bar - 50.0, 2.0) / std::sqrt(20.0 + std::pow(l_bar - 50.0, 2.0));
+    const double sl =
+        1.0 + 0.015 * std::pow(l_bar - 50.0, 2.0) / std::sqrt(20.0 + std::pow(l_bar - 50.0, 2.0));
     const double sc = 1.0 + 0.045 * cp_bar;
     const double sh = 1.0 + 0.015 * cp_bar * t;
     const double rt = -std::sin(rad(2.0 * d_theta)) * rc;

@@ -28,10 +28,14 @@ protected:
             previews[c] = &o;
             editor->previews[c] = o;
         }
-        editor->presets[0].centres = {vec2{0.15f, 0.2f}, {0.85f, 0.2f}, {0.7f, 0.15f}, {0.15f, 0.5f}, {0.95f, 0.9f}};
-        editor->presets[1].centres = {vec2{0.85f, 0.2f}, {0.15f, 0.2f}, {0.3f, 0.15f}, {0.85f, 0.5f}, {0.95f, 0.9f}};
+        editor->presets[0].centres = {
+            vec2{0.15f, 0.2f}, {0.85f, 0.2f}, {0.7f, 0.15f}, {0.15f, 0.5f}, {0.95f, 0.9f}};
+        editor->presets[1].centres = {
+            vec2{0.85f, 0.2f}, {0.15f, 0.2f}, {0.3f, 0.15f}, {0.85f, 0.5f}, {0.95f, 0.9f}};
     }
-    vec2 centre(std::size_t c) { return engine::widget_system::find_widget_rect(*previews[c])->center() / screen; }
+    vec2 centre(std::size_t c) {
+        return engine::widget_system::find_widget_rect(*previews[c])->center() / screen;
+    }
     static bool near(vec2 a, vec2 b) { return glm::length(a - b) < 1e-4f; }
     void drag(vec2 from, vec2 to) {
         m.w.input().pointer_down(1, from * screen);

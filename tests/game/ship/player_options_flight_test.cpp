@@ -41,10 +41,10 @@ TEST_F(OptionsFlightTest, SensitivityAndInvertedPitchScaleTheInputFromTheNextFra
         float expected_h, expected_v;
     };
     const steer_case cases[] = {
-        {1.0f, false, 0.5f, 0.5f, 0.5f / 0.7f, 0.5f / 0.7f},             // the game as it was
+        {1.0f, false, 0.5f, 0.5f, 0.5f / 0.7f, 0.5f / 0.7f},  // the game as it was
         {1.5f, false, 0.5f, -0.5f, 0.75f / 0.7f, -0.75f / 0.7f},
-        {0.5f, false, 1.0f, 0.2f, 0.5f / 0.7f, 0.1f / 0.7f * 0.5f},      // softening after the scaling
-        {2.0f, true, -0.5f, 0.5f, -1.0f / 0.7f, -1.0f / 0.7f},           // up pitches down
+        {0.5f, false, 1.0f, 0.2f, 0.5f / 0.7f, 0.1f / 0.7f * 0.5f},  // softening after the scaling
+        {2.0f, true, -0.5f, 0.5f, -1.0f / 0.7f, -1.0f / 0.7f},       // up pitches down
         {1.0f, true, 0.0f, -1.0f, 0.0f, 1.0f / 0.7f},
     };
     for (const auto& c : cases) {
@@ -82,11 +82,11 @@ TEST_F(OptionsFlightTest, TheRollAxisRollsLikeTheButtonsAndLetsGoBelowItsRelease
         float expected_z;
     };
     const roll_case cases[] = {
-        {0.4f, 0.0f},    // under the press value: nothing yet
-        {0.8f, -1.0f},   // right: rolls right like "r"
-        {0.4f, -1.0f},   // still above the release value
-        {0.1f, 0.0f},    // back to the middle: the roll stops, as a button's release does
-        {-0.9f, 1.0f},   // left
+        {0.4f, 0.0f},   // under the press value: nothing yet
+        {0.8f, -1.0f},  // right: rolls right like "r"
+        {0.4f, -1.0f},  // still above the release value
+        {0.1f, 0.0f},   // back to the middle: the roll stops, as a button's release does
+        {-0.9f, 1.0f},  // left
         {0.0f, 0.0f},
     };
     for (const auto& c : cases) {
