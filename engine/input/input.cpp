@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -69,7 +70,15 @@ float input_state::key_target(std::string_view axis_name) const {
     return t;
 }
 
+void input_state::on_focus_changed(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    (focused ? focus_came_ : focus_went_) = true;
+}
+
 void input_state::begin_frame(float unscaled_delta) {
+    lost_focus_ = std::exchange(focus_went_, false);
+    gained_focus_ = std::exchange(focus_came_, false);
     pressed_ = std::move(went_down_);
     released_ = std::move(went_up_);
     went_down_.clear();

@@ -47,6 +47,11 @@ public:
     // An analog stick or other raw axis that overrides the keys while non-zero.
     void set_raw_axis(std::string_view name, float value);
 
+    // The window lost (false) or regained (true) the focus, or the app went to the
+    // background or came back. Platform backends call it; the game reads the change in
+    // the next frame. Keys and pointers held at a loss are the backend's to release.
+    void on_focus_changed(bool focused);
+
     // Called by the world at the start of each frame: advances the axes, and turns the
     // events since the last frame into "pressed" and "released" flags.
     void begin_frame(float unscaled_delta);
@@ -60,6 +65,11 @@ public:
     float axis(std::string_view name) const;
     // The unsmoothed value, -1, 0 or 1 (or the raw stick value).
     float axis_raw(std::string_view name) const;
+    bool has_focus() const { return focused_; }
+    // The focus went away since the last frame (also when it came back before this frame:
+    // a match must still pause for a trip to the background that lasted under a frame).
+    bool focus_lost() const { return lost_focus_; }
+    bool focus_gained() const { return gained_focus_; }
     int touch_count() const;
     bool mouse_button(int button = 0) const;
     const std::vector<pointer>& pointers() const { return pointers_; }
@@ -86,6 +96,11 @@ private:
     std::vector<int> lifted_;
     std::vector<int> pressed_ids_;
     std::function<void(const input_event&)> listener_;
+    bool focused_ = true;
+    bool focus_went_ = false;  // since the last frame
+    bool focus_came_ = false;
+    bool lost_focus_ = false;  // this frame
+    bool gained_focus_ = false;
 };
 
 }  // namespace engine

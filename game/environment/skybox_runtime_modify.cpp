@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/world.h"
+#include "game/core/player_options.h"
 #include "game/core/static_astroid_name.h"
 
 namespace game {
@@ -38,7 +39,9 @@ void skybox_runtime_modify::on_physics_step() {
     world().sky().set_color("_Tint", engine::lerp(colorStart, colorEnd, t));
 
     if (static_astroid_name::ship_destroyed) {
-        if (engine::animator* a = exposure_animator.get()) a->set_bool("lower", true);
+        // Reduce motion: no flash of the sky; the flag is consumed all the same.
+        if (engine::animator* a = exposure_animator.get(); a && !current_options(world()).reduce_motion)
+            a->set_bool("lower", true);
         static_astroid_name::ship_destroyed = false;
         // Deliberate: a second dip within 4 s does not push the first reset back, so the
         // first reset ends the second dip early.

@@ -5,15 +5,21 @@
 
 #include "engine/core/world.h"
 #include "engine/store/store.h"
+#include "game/core/player_options.h"
 #include "game/core/saved_progress.h"
 #include "game/core/static_astroid_name.h"
+#include "game/hud/hud_palette.h"
 
 namespace game {
 
 namespace {
 
-constexpr engine::color locked_color{1.0f, 0.0f, 0.0f, 0.4f};
-constexpr engine::color free_color{0.0f, 1.0f, 0.0f, 0.4f};
+constexpr float crosshair_alpha = 0.4f;
+
+engine::color with_alpha(engine::color c) {
+    c.a = crosshair_alpha;
+    return c;
+}
 constexpr float start_delay = 3.0f;
 constexpr float list_check_interval = 1.0f;
 constexpr float follow_factor = 0.08f;
@@ -47,7 +53,7 @@ engine::routine lockon_enemies::LateStart(float wait_time) {
 
 void lockon_enemies::keep_checking_if_list_is_zero() {
     // Only ever turns the crosshair green; red comes from a new lock alone.
-    if (static_astroid_name::current_locked_ship_list.empty()) set_color(free_color);
+    if (static_astroid_name::current_locked_ship_list.empty()) set_color(false);
     schedule("keep_checking_if_list_is_zero", list_check_interval);
 }
 
@@ -63,7 +69,7 @@ void lockon_enemies::on_trigger_enter_2d(engine::scene_object& other) {
     if (!body) return;
     // The same pirate may be listed more than once; each overlap end takes one entry off.
     static_astroid_name::current_locked_ship_list.push_back(body->name);
-    set_color(locked_color);
+    set_color(true);
 }
 
 void lockon_enemies::on_trigger_exit_2d(engine::scene_object& other) {
@@ -73,7 +79,7 @@ void lockon_enemies::on_trigger_exit_2d(engine::scene_object& other) {
     auto& list = static_astroid_name::current_locked_ship_list;
     if (auto it = std::find(list.begin(), list.end(), body->name); it != list.end()) list.erase(it);
     // Green even if other pirates are still locked; the list keeps them.
-    set_color(free_color);
+    set_color(false);
 }
 
 engine::scene_object* lockon_enemies::locked_body(engine::scene_object& area) const {
@@ -90,9 +96,18 @@ engine::scene_object* lockon_enemies::GetChildWithName(engine::scene_object& obj
     return nullptr;
 }
 
-void lockon_enemies::set_color(engine::color c) {
-    temp_color = c;
+void lockon_enemies::set_color(bool locked) {
+    shows_locked = locked;
+    has_colour = true;
+    shown_palette = current_options(world()).hud_palette;
+    const hud_palette& p = palette_for(shown_palette);
+    temp_color = with_alpha(locked ? p.locked : p.unlocked);
     if (image) image->color = temp_color;
+}
+
+// A palette chosen on the pause panel shows at once, without waiting for the next lock.
+void lockon_enemies::on_frame() {
+    if (has_colour && current_options(world()).hud_palette != shown_palette) set_color(shows_locked);
 }
 
 }  // namespace game

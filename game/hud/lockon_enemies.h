@@ -9,6 +9,7 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/widgets/widgets.h"
+#include "game/core/player_options.h"
 
 namespace game {
 
@@ -26,6 +27,7 @@ public:
 private:
     void on_start() override;
     void on_physics_step() override;
+    void on_frame() override;
     void on_trigger_enter_2d(engine::scene_object& other) override;
     void on_trigger_exit_2d(engine::scene_object& other) override;
 
@@ -35,10 +37,13 @@ private:
     // with the prefix of the area's fourth ancestor; nullptr if there is none.
     engine::scene_object* locked_body(engine::scene_object& area) const;
     static engine::scene_object* GetChildWithName(engine::scene_object& obj, const std::string& prefix);
-    void set_color(engine::color c);
+    void set_color(bool locked);
 
     std::string first_half_child_object_name = "pirate_drone_";
     engine::color temp_color;
+    bool has_colour = false;  // a lock state has been shown
+    bool shows_locked = false;
+    colour_blind_mode shown_palette = colour_blind_mode::none;
     engine::object_ref joy_child_handle;
     bool enable_update = false;
 };

@@ -5,8 +5,10 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/store/store.h"
 #include "game/core/audio_manager.h"
+#include "game/core/player_options.h"
 #include "game/core/saved_progress.h"
 #include "game/core/static_astroid_name.h"
 #include "game/ship/camera_shake.h"
@@ -58,6 +60,7 @@ in_game_settings::in_game_settings() {
 
 void in_game_settings::on_start() {
     some_default_values_set();
+    show_saved_frame_rate();
     schedule("delay_in_button_activate", layout_delay);
     // The menu music has followed us from the menus; the match has its own.
     if (engine::scene_object* menu_music = world().find("intro_music")) world().destroy(*menu_music);
@@ -99,6 +102,34 @@ void in_game_settings::start_game_music() {
 
 void in_game_settings::toggle_framerate() {
     if (frame_rate_calculator && tg) frame_rate_calculator->set_active(tg->is_on());
+    // The switch is an option: the next match (and the settings screen) show it as left.
+    if (tg) {
+        write_option(world().store(), keys::show_frame_rate, tg->is_on() ? 1.0f : 0.0f);
+        shown_frame_rate = tg->is_on();
+    }
+}
+
+void in_game_settings::show_saved_frame_rate() {
+    shown_frame_rate = current_options(world()).show_frame_rate;
+    if (tg) tg->set_is_on(shown_frame_rate, false);
+    if (frame_rate_calculator && shown_frame_rate) frame_rate_calculator->set_active(true);
+}
+
+void in_game_settings::on_frame() {
+    if (current_options(world()).show_frame_rate != shown_frame_rate) {
+        show_saved_frame_rate();
+        if (frame_rate_calculator) frame_rate_calculator->set_active(shown_frame_rate);
+    }
+    if (world().input().focus_lost()) pause_on_focus_loss();
+}
+
+// The window lost the focus or the app went to the background: the match pauses as the
+// pause button would, and stays paused when the player comes back. Once the match is won
+// or lost there is nothing left to pause; an open pause panel stays as it is.
+void in_game_settings::pause_on_focus_loss() {
+    if (!game_is_not_winned || game_over_calls > 0) return;
+    if (pause_panel_obj && pause_panel_obj->active_self()) return;
+    pause_the_game();
 }
 
 void in_game_settings::pause_the_game() {
@@ -111,14 +142,14 @@ void in_game_settings::pause_the_game() {
 void in_game_settings::resume_the_game() {
     world().set_time_scale(1.0f);
     if (pause_panel_obj) pause_panel_obj->set_active(false);
-    world().audio().set_listener_volume(1.0f);
+    world().audio().set_listener_volume(current_options(world()).master_volume);
     play_sound(world(), "simple_click");
 }
 
 void in_game_settings::leave_match(const char* scene_name, bool restore_volume) {
     world().set_time_scale(1.0f);
     world().load_scene(scene_name);
-    if (restore_volume) world().audio().set_listener_volume(1.0f);
+    if (restore_volume) world().audio().set_listener_volume(current_options(world()).master_volume);
     play_sound(world(), "simple_click");
 }
 

@@ -3,6 +3,7 @@
 // panel and the ways out of the match, watches the shared pirate counter for the win and
 // runs the two end sequences (the loss is reported by the player ship). At the end of
 // either it shows the mission's score and pays it into the saved balance, once per match.
+// When the window loses the focus or the app goes to the background it pauses the match.
 #pragma once
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ public:
 
 private:
     void on_start() override;
+    void on_frame() override;
+    void pause_on_focus_loss();
+    void show_saved_frame_rate();
 
     void some_default_values_set();
     void get_initial_pirate_count();  // delayed call "get_initial_pirate_count"
@@ -69,6 +73,7 @@ private:
     bool game_is_not_winned = true;
     bool score_was_paid = false;
     int game_over_calls = 0;
+    bool shown_frame_rate = false;  // the "show_frame_rate" option as last shown
 };
 
 // The music track of a mission number; empty for none (0 or below).

@@ -1,5 +1,7 @@
 #include "game/menus/scrol_view_snappig.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/world.h"
@@ -26,6 +28,23 @@ void scale_towards(engine::scene_object& card, engine::vec2 target, float factor
 }
 
 }  // namespace
+
+void scrol_view_snappig::next_entry() {
+    step_entry(1);
+}
+
+void scrol_view_snappig::previous_entry() {
+    step_entry(-1);
+}
+
+void scrol_view_snappig::step_entry(int delta) {
+    const std::size_t n = pos.size();
+    if (n < 2) return;  // not laid out yet, or a single entry: nothing to move to
+    const float d = 1.0f / static_cast<float>(n - 1);
+    const int here = static_cast<int>(std::lround(scroll_pos / d));
+    const int there = std::clamp(here + delta, 0, static_cast<int>(n) - 1);
+    scroll_pos = pos[static_cast<std::size_t>(there)];
+}
 
 void scrol_view_snappig::on_frame() {
     engine::scroll_bar* bar = scrollbar ? scrollbar->get_component<engine::scroll_bar>() : nullptr;

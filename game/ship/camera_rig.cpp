@@ -2,6 +2,7 @@
 
 #include "engine/core/world.h"
 #include "engine/store/store.h"
+#include "game/core/player_options.h"
 #include "game/core/saved_progress.h"
 
 namespace game {
@@ -36,7 +37,9 @@ void animate_camera_on_input::on_physics_step() {
     if (v > 0.7f) chase_point.y = 0.25f * v;
     if (v < -0.4f) chase_point.y = 1.3f * v;
     // The vertical lean acts only while the stick is also deflected sideways; deliberate.
-    const engine::vec3 target = h != 0.0f ? chase_point : original_transform;
+    // With reduce motion the camera glides back to its rest and stays there.
+    const bool lean = h != 0.0f && !current_options(world()).reduce_motion;
+    const engine::vec3 target = lean ? chase_point : original_transform;
     transform().local_position =
         engine::lerp(transform().local_position, target, engine::clamp01(sensitivity));
 }

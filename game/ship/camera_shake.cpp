@@ -1,6 +1,7 @@
 #include "game/ship/camera_shake.h"
 
 #include "engine/core/world.h"
+#include "game/core/player_options.h"
 
 namespace game {
 
@@ -21,7 +22,12 @@ void CameraShake::stop_shake() {
 void CameraShake::shake_step(float magnitude) {
     const float a = world().random().range(-1.0f, 1.0f);
     const float b = world().random().range(-1.0f, 1.0f);
-    transform().local_rotation = engine::euler(a * magnitude, b * magnitude, 0.0f);
+    // With reduce motion the camera holds still; the draws still happen, so the rest of
+    // the match plays out the same with the option on or off.
+    if (current_options(world()).reduce_motion)
+        transform().local_rotation = engine::identity_rotation;
+    else
+        transform().local_rotation = engine::euler(a * magnitude, b * magnitude, 0.0f);
 }
 
 engine::routine CameraShake::Shake_Once(float duration, float magnitude) {

@@ -110,6 +110,7 @@ private:
     bool if_auto_roate_check = false;
     float last_value_of_h = 0.0f;
     bool enable_power_up = true;
+    bool roll_from_axis = false;  // the gamepad's "Roll" axis is past its press value
 };
 
 }  // namespace game

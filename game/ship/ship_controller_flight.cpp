@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/store/store.h"
 #include "game/core/game_statics.h"
+#include "game/core/player_options.h"
 #include "game/core/saved_progress.h"
 #include "game/hud/ui_bar_script.h"
 #include "game/ship/firing.h"
@@ -34,6 +36,10 @@ constexpr float roll_degrees_per_step = 2.6f;
 constexpr float turn_around_degrees_per_step = 5.0f;
 constexpr float boost_refusal_seconds = 2.0f;
 constexpr float auto_roll = 0.15f;
+// A gamepad's "Roll" axis (right stick or triggers) rolls like the roll buttons past the
+// first value and lets go, like a button's release, below the second.
+constexpr float roll_axis_press = 0.5f;
+constexpr float roll_axis_release = 0.3f;
 
 // Small deflections count half, so the ship can be trimmed finely.
 float soften(float value) {
@@ -116,6 +122,10 @@ void ship_controller::on_frame() {
 
 void ship_controller::Inputs() {
     auto& input = world().input();
+    // The options are read again when they change, so a change counts from this frame.
+    const player_options& options = current_options(world());
+    for (const auto& stick : all_joystick)
+        if (stick) stick->dead_zone = options.stick_dead_zone;
     h = input.axis("Horizontal");
     v = input.axis("Vertical");
     if (joystick_input) {
@@ -124,13 +134,20 @@ void ship_controller::Inputs() {
         h = stick ? stick->horizontal() : 0.0f;
         v = stick ? stick->vertical() : 0.0f;
     }
+    h *= options.stick_sensitivity;
+    v *= options.invert_pitch ? -options.stick_sensitivity : options.stick_sensitivity;
     // Full deflection gives about 1.43; deliberately not clamped.
     h = soften(h / axis_scale);
     v = soften(v / axis_scale);
-    if (input.key("e") || left_rotate)
+    const float roll_axis = input.axis("Roll");
+    const bool was_rolling = roll_from_axis;
+    roll_from_axis = std::abs(roll_axis) > (was_rolling ? roll_axis_release : roll_axis_press);
+    if (input.key("e") || left_rotate || (roll_from_axis && roll_axis < 0.0f))
         z = 1.0f;
-    else if (input.key("r") || right_rotate)
+    else if (input.key("r") || right_rotate || (roll_from_axis && roll_axis > 0.0f))
         z = -1.0f;
+    else if (was_rolling && !roll_from_axis)
+        z = 0.0f;
     // Releasing a key leaves the roll running on purpose; only the buttons' release stops it.
     check_auto_rotation();
 }

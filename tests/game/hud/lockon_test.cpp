@@ -11,7 +11,9 @@
 #include "engine/store/store.h"
 #include "engine/widgets/widget_system.h"
 #include "engine/widgets/widgets.h"
+#include "game/core/player_options.h"
 #include "game/core/static_astroid_name.h"
+#include "game/hud/hud_palette.h"
 
 namespace {
 
@@ -218,3 +220,28 @@ TEST(LockOnOnScreen, APirateCrossingTheCrosshairIsLockedAndReleased) {
     EXPECT_EQ(image.color, green);
     static_astroid_name::current_locked_ship_list.clear();
 }
+
+namespace {
+
+// The crosshair takes its two colours from the chosen HUD palette, and a palette chosen
+// mid-match (the pause panel) recolours it in the next frame, lock state kept.
+TEST_F(LockOnTest, TheCrosshairUsesTheChosenPaletteAndFollowsAChange) {
+    auto with_alpha = [](color c) {
+        c.a = 0.4f;
+        return c;
+    };
+    const auto& deut = game::palette_for(game::colour_blind_mode::deuteranopia);
+    const auto& trit = game::palette_for(game::colour_blind_mode::tritanopia);
+    auto& a = pirate("pirate_drone_1");
+    game::write_option(w.store(), game::keys::hud_palette, 1.0f);
+    start();
+    EXPECT_EQ(image->color, with_alpha(deut.unlocked));
+    run_until(3.02);
+    enter(a);
+    EXPECT_EQ(image->color, with_alpha(deut.locked));
+    game::write_option(w.store(), game::keys::hud_palette, 3.0f);
+    w.advance(step);
+    EXPECT_EQ(image->color, with_alpha(trit.locked)) << "still locked, in the new palette";
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/input.h"
 #include "engine/widgets/controls.h"
 #include "engine/widgets/widgets.h"
 #include "game/core/static_astroid_name.h"
@@ -317,6 +318,78 @@ TEST_F(MatchControllerTest, TheFrameRateOverlayFollowsTheSwitch) {
     tg->set_is_on(false, false);
     EXPECT_TRUE(match->call("toggle_framerate")) << "buttons reach it by name";
     EXPECT_FALSE(fps->active_self());
+}
+
+// The platform reports a focus change through the input state; the match pauses as the
+// pause button would and stays paused when the focus comes back.
+TEST_F(MatchControllerTest, LosingTheFocusPausesTheMatchUntilThePlayerResumes) {
+    build();
+    run_until(4.0);
+    w.input().on_focus_changed(false);
+    frame();
+    EXPECT_TRUE(pause_panel->active_self()) << "the pause panel opens";
+    EXPECT_FLOAT_EQ(w.time_scale(), 0.0f);
+    EXPECT_FLOAT_EQ(w.audio().listener_volume(), 0.0f);
+    EXPECT_EQ(plays("game_pause"), 1);
+    w.input().on_focus_changed(true);
+    for (int i = 0; i < 50; ++i) frame();
+    EXPECT_TRUE(pause_panel->active_self()) << "coming back does not resume by itself";
+    EXPECT_FLOAT_EQ(w.time_scale(), 0.0f);
+    // A second loss while paused changes nothing.
+    w.input().on_focus_changed(false);
+    frame();
+    EXPECT_EQ(plays("game_pause"), 1);
+    w.input().on_focus_changed(true);
+    frame();
+    match->resume_the_game();
+    EXPECT_FLOAT_EQ(w.time_scale(), 1.0f);
+    // A trip to the background shorter than a frame still pauses.
+    w.input().on_focus_changed(false);
+    w.input().on_focus_changed(true);
+    frame();
+    EXPECT_TRUE(pause_panel->active_self());
+}
+
+TEST_F(MatchControllerTest, AFinishedMatchDoesNotPauseOnFocusLoss) {
+    build();
+    run_until(4.0);
+    match->game_over_operation();
+    w.input().on_focus_changed(false);
+    frame();
+    EXPECT_FALSE(pause_panel->active_self()) << "the loss screen stays as it is";
+    EXPECT_FLOAT_EQ(w.time_scale(), 1.0f);
+}
+
+TEST_F(MatchControllerTest, ResumingRestoresTheMasterVolume) {
+    w.store().write_float("master_volume", 0.6f);
+    build();
+    match->pause_the_game();
+    match->resume_the_game();
+    EXPECT_FLOAT_EQ(w.audio().listener_volume(), 0.6f);
+}
+
+TEST_F(MatchControllerTest, TheFrameRateSwitchIsSavedAndTheNextMatchStartsWithIt) {
+    build();
+    EXPECT_FALSE(fps->active_self()) << "off by default, as before";
+    tg->set_is_on(true, false);
+    match->toggle_framerate();
+    EXPECT_EQ(w.store().read_int("show_frame_rate"), 1);
+
+    match_test::scene next;
+    next.w.store().write_int("show_frame_rate", 1);
+    auto& overlay = next.hidden("fps");
+    auto& sw = next.w.create_object("fps_switch").add_component<engine::toggle>();
+    auto& controller = next.w.create_object("match").add_component<game::in_game_settings>();
+    controller.tg = &sw;
+    controller.frame_rate_calculator = &overlay;
+    next.w.flush_pending();
+    EXPECT_TRUE(overlay.active_self());
+    EXPECT_TRUE(sw.is_on());
+    // Changed elsewhere (the settings screen over a paused match): shown from the next frame.
+    next.w.store().write_int("show_frame_rate", 0);
+    next.frame();
+    EXPECT_FALSE(overlay.active_self());
+    EXPECT_FALSE(sw.is_on());
 }
 
 class LeavingTheMatchTest : public ::testing::Test {

@@ -231,6 +231,26 @@ TEST(ScrollSnapping, AfterTheLiftTheViewGlidesATenthOfTheRestEachFrame) {
     EXPECT_NEAR(list.bar->value(), 0.5f, 1e-4f);
 }
 
+// Keyboard and gamepad: left/right of the focused list step one card, and the list then
+// glides there as it does after a lift.
+TEST(ScrollSnapping, NextAndPreviousEntryMoveTheSnapOneCardAlong) {
+    snapping_list list(3);
+    auto* snap = list.content->get_component<game::scrol_view_snappig>();
+    list.m.frame();
+    ASSERT_EQ(list.stored(), 0);
+    snap->next_entry();
+    list.m.frames(200);
+    EXPECT_EQ(list.stored(), 1);
+    EXPECT_NEAR(list.bar->value(), 0.5f, 1e-4f);
+    snap->next_entry();
+    snap->next_entry();  // past the last card: stays on it
+    list.m.frames(200);
+    EXPECT_EQ(list.stored(), 2);
+    snap->previous_entry();
+    list.m.frame();
+    EXPECT_EQ(list.stored(), 1) << "the new card is under the snap from the next frame";
+}
+
 TEST(ScrollSnapping, MouseButtonCountsAsATouch) {
     snapping_list list(3);
     list.m.w.input().pointer_down(0, {10, 10});
