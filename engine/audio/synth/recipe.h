@@ -39,7 +39,10 @@
 //                "repeat": { "count": n, "every": s, "decay": 1, "transpose": semitones } }
 //   In a loop, a layer whose gate covers the whole loop is a drone: it is held at a
 //   constant level and cross-faded into itself at the seam; its steady frequencies and
-//   wobble rates are nudged to whole cycles per loop.
+//   wobble rates are nudged to whole cycles per loop. So the copies of a detuned drone
+//   beat a whole number of times per loop: a slow detune swells and dips once a pass,
+//   which is heard as a pulse at the loop's length (use it on short, fast-beating layers).
+//   A loop's mean (DC) is taken out before its peak is set.
 //
 //   <effect> = { "type": "lowpass|highpass|bandpass", "freq": hz, "q": q, "poles": 1|2 }
 //            | { "type": "drive", "amount": a }

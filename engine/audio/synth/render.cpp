@@ -119,17 +119,12 @@ public:
         tremolo_ = l.tremolo_depth > 0 && trem_rate > 0;
 
         const std::vector<float> detune = l.detune_cents.empty() ? std::vector<float>{0.0f} : l.detune_cents;
-        // A drone's tone with vibrato drifts off whole cycles (the wobble does not average
-        // out exactly); its copies are tuned so that each one meets itself at the seam.
-        const double vibrato_cycles = drone_ && steady_ && vibrato_ && f_from > 0 ? cycles_with_vibrato(f_from) : 0;
         for (std::size_t i = 0; i < detune.size(); ++i) {
             oscs_.emplace_back(l.wave, call.seed + std::uint32_t(i) * 0x9e3779b9u, l.pulse);
             // Unison copies start at spread phases so they do not all click in together.
             if (detune.size() > 1) oscs_.back().set_phase(double(i) / double(detune.size()));
             double ratio = std::exp2(double(detune[i]) / 1200.0);
-            if (vibrato_cycles > 0)
-                ratio = std::max(1.0, std::round(vibrato_cycles * ratio)) / vibrato_cycles;
-            else if (drone_ && steady_ && f_from > 0)
+            if (drone_ && steady_ && f_from > 0)
                 ratio = whole_cycles(float(f_from * ratio), call.drone_loop) / f_from;
             ratios_.push_back(ratio);
         }
@@ -167,15 +162,6 @@ public:
 
 private:
     static constexpr int block = 256;
-
-    // Cycles the tone makes over the loop with its vibrato, counted as it will be made.
-    double cycles_with_vibrato(float f) const {
-        lfo v(vib_rate_, rate_);
-        double cycles = 0;
-        for (long long i = 0; i < gate_; ++i)
-            cycles += double(f) / rate_ * std::exp2(double(l_->vibrato_depth * v.next()) / 12.0);
-        return cycles;
-    }
 
     void render_block(float* x, int n) {
         // First the per-sample frequency, then each oscillator over the block, then filter,

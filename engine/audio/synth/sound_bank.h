@@ -40,7 +40,7 @@ public:
 #endif
         int stream_buffer_samples = 32768;  // per playing piece (0.68 s at 48 kHz)
         int block_samples = 1024;           // one unit of stream work
-        long long slice_samples = 8192;     // about one unit of effect work
+        long long slice_samples = 4096;     // about one unit of effect work (well under 1 ms)
     };
 
     explicit sound_bank(recipe_book book);

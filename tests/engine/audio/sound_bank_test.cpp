@@ -253,7 +253,7 @@ TEST(sound_bank_without_threads, a_clip_asked_for_early_is_made_by_pumping_and_n
     EXPECT_TRUE(bank.stats().empty());
     EXPECT_TRUE(bank.ready("tune")) << "music is ready at once: it is made as it plays";
 
-    // 0.4 s of saw, a reverb tail and the effect pass: many slices of 8192 samples' work.
+    // 0.4 s of saw, a reverb tail and the effect pass: many slices of 4096 samples' work.
     int units = 0;
     while (!zap->resolved()) {
         ASSERT_EQ(bank.pump_units(1), 1);
