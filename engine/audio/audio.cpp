@@ -6,6 +6,37 @@
 
 namespace engine {
 
+audio_stream::audio_stream(std::size_t capacity) {
+    std::size_t n = 2;
+    while (n < capacity) n *= 2;
+    mask_ = n - 1;
+    ring_ = std::make_unique<float[]>(n);
+}
+
+std::size_t audio_stream::readable() const {
+    return head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_relaxed);
+}
+
+std::size_t audio_stream::writable() const {
+    return capacity() - (head_.load(std::memory_order_relaxed) - tail_.load(std::memory_order_acquire));
+}
+
+std::size_t audio_stream::read(float* out, std::size_t n) {
+    const std::size_t tail = tail_.load(std::memory_order_relaxed);
+    n = std::min(n, head_.load(std::memory_order_acquire) - tail);
+    for (std::size_t i = 0; i < n; ++i) out[i] = ring_[(tail + i) & mask_];
+    tail_.store(tail + n, std::memory_order_release);
+    return n;
+}
+
+std::size_t audio_stream::write(const float* in, std::size_t n) {
+    const std::size_t head = head_.load(std::memory_order_relaxed);
+    n = std::min(n, capacity() - (head - tail_.load(std::memory_order_acquire)));
+    for (std::size_t i = 0; i < n; ++i) ring_[(head + i) & mask_] = in[i];
+    head_.store(head + n, std::memory_order_release);
+    return n;
+}
+
 int null_audio_backend::create_voice() {
     const int v = next_voice_++;
     voices[v] = {};
@@ -42,6 +73,7 @@ void null_audio_backend::update(float unscaled_delta) {
     if (paused) return;
     for (auto& [id, v] : voices) {
         if (!v.playing || !v.clip) continue;
+        if (!v.clip->streamed() && !v.clip->resolved()) continue;  // waits until it is made
         v.position += unscaled_delta * std::max(v.pitch, 0.0f);
         const float len = v.clip->length_seconds();
         if (v.position >= len) {
@@ -78,6 +110,11 @@ std::shared_ptr<const audio_clip> audio_system::find_clip(std::string_view name)
     auto made = clip_source_(name);
     if (made) clips_[std::string(name)] = made;
     return made;
+}
+
+void audio_system::update(float unscaled_delta) {
+    backend_->update(unscaled_delta);
+    if (frame_work_) frame_work_(frame_work_budget_ms_);
 }
 
 void audio_system::set_listener_volume(float volume) {

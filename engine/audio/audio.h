@@ -3,6 +3,8 @@
 // card sits behind audio_backend; without one (headless, tests) the null backend keeps
 // track of what would be playing.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,12 +16,78 @@
 
 namespace engine {
 
-// Mono float samples in [-1, 1].
+struct audio_clip;
+
+// A stream of mono samples made ahead of the sound card by some producer (the synthesiser's
+// worker, or its slices on the frame loop) and read by the audio thread. One producer
+// thread writes, one other thread reads; neither blocks or allocates.
+class audio_stream {
+public:
+    explicit audio_stream(std::size_t capacity);
+    virtual ~audio_stream() = default;
+    audio_stream(const audio_stream&) = delete;
+    audio_stream& operator=(const audio_stream&) = delete;
+
+    // Reader: copies up to n samples out; returns how many.
+    std::size_t read(float* out, std::size_t n);
+    std::size_t readable() const;
+    // True once the producer has written the stream's last sample (a piece that does not loop).
+    bool finished() const { return finished_.load(std::memory_order_acquire); }
+    // Reader: the stream is no longer needed (the voice stopped); the producer may drop it.
+    void close() { closed_.store(true, std::memory_order_release); }
+
+    // Producer.
+    std::size_t writable() const;
+    std::size_t write(const float* in, std::size_t n);
+    void finish() { finished_.store(true, std::memory_order_release); }
+    bool closed() const { return closed_.load(std::memory_order_acquire); }
+    std::size_t capacity() const { return mask_ + 1; }
+    // Whether the producer keeps going round the piece (the player's loop flag).
+    std::atomic<bool> loop{true};
+    // Times the reader found the stream empty while it was playing (gaps heard).
+    std::atomic<std::uint32_t> underruns{0};
+
+private:
+    std::unique_ptr<float[]> ring_;
+    std::size_t mask_ = 0;
+    alignas(64) std::atomic<std::size_t> head_{0};  // written by the producer
+    alignas(64) std::atomic<std::size_t> tail_{0};  // written by the reader
+    std::atomic<bool> finished_{false}, closed_{false};
+};
+
+// Where a clip that was handed out before it was made gets its samples: the maker fills
+// `made` and then publishes it; until then players of the clip wait in silence.
+struct clip_slot {
+    std::atomic<const audio_clip*> ready{nullptr};
+    std::shared_ptr<const audio_clip> made;  // written once, before `ready`
+    void publish(std::shared_ptr<const audio_clip> clip) {
+        made = std::move(clip);
+        ready.store(made.get(), std::memory_order_release);
+    }
+};
+
+// Mono float samples in [-1, 1]. Most clips hold their samples. Two other kinds:
+// - streamed (`open_stream` set): too long to hold (music); every play opens a stream of its
+//   own, made ahead as it plays. `stream_seconds` says how long one pass lasts.
+// - later (`later` set): handed out before it was made; it plays once made.
 struct audio_clip {
     std::string name;
     int sample_rate = 48000;
     std::vector<float> samples;
-    float length_seconds() const { return sample_rate > 0 ? float(samples.size()) / float(sample_rate) : 0.0f; }
+    std::function<std::shared_ptr<audio_stream>()> open_stream;
+    double stream_seconds = 0;
+    std::shared_ptr<clip_slot> later;
+
+    bool streamed() const { return bool(open_stream); }
+    // The clip that holds the samples: itself, or the one made later (nullptr until it is).
+    const audio_clip* resolved() const {
+        return later ? later->ready.load(std::memory_order_acquire) : this;
+    }
+    float length_seconds() const {
+        if (streamed()) return float(stream_seconds);
+        const audio_clip* c = resolved();
+        return c && c->sample_rate > 0 ? float(c->samples.size()) / float(c->sample_rate) : 0.0f;
+    }
 };
 
 // The sound card, or a stand-in. Voices are small integers handed out by create_voice().
@@ -86,6 +154,13 @@ public:
         clip_source_ = std::move(source);
     }
 
+    // Sound work that a platform without threads does on the frame loop (the synthesiser
+    // installs it): called once a frame, it works for about `budget_ms` and returns.
+    void set_frame_work(std::function<void(double budget_ms)> work) { frame_work_ = std::move(work); }
+    void set_frame_work_budget(double ms) { frame_work_budget_ms_ = ms; }
+    // Once a frame: the backend ages its voices, then the frame's share of sound work runs.
+    void update(float unscaled_delta);
+
     float listener_volume() const { return listener_volume_; }
     void set_listener_volume(float volume);
 
@@ -105,6 +180,8 @@ private:
     std::unique_ptr<audio_backend> backend_;
     mutable std::map<std::string, std::shared_ptr<const audio_clip>, std::less<>> clips_;
     std::function<std::shared_ptr<const audio_clip>(std::string_view)> clip_source_;
+    std::function<void(double)> frame_work_;
+    double frame_work_budget_ms_ = 2.0;
     float listener_volume_ = 1;
     std::vector<played_sound> sound_log_;
     std::size_t sound_log_capacity_ = 0;

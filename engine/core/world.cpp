@@ -316,7 +316,7 @@ void world::advance(float unscaled_delta) {
     for (auto& s : systems_) s->on_late_frame(*this);
     run_delayed_calls();
     resume_routines();
-    audio_->backend().update(unscaled_delta_);
+    audio_->update(unscaled_delta_);  // ages the voices, runs the frame's sound work
     end_of_frame();
 }
 

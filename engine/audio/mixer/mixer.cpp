@@ -11,16 +11,6 @@ namespace {
 constexpr int block_frames = 256;  // the audio thread mixes in slices of this many frames
 constexpr float max_pitch = 16.0f;
 
-// Linear below the knee, then bent smoothly towards full scale: many loud voices at once
-// are squeezed instead of wrapping round or clipping hard.
-inline float soft_clip(float x) {
-    constexpr float knee = 0.9f;
-    const float a = std::abs(x);
-    if (a <= knee) return x;
-    const float bent = knee + (1.0f - knee) * std::tanh((a - knee) / (1.0f - knee));
-    return x < 0 ? -bent : bent;
-}
-
 }  // namespace
 
 mixer::mixer() : mixer(options{}) {}
@@ -37,7 +27,10 @@ mixer::mixer(const options& o)
       game_voices_(std::size_t(std::max(1, o.max_voices))),
       voices_(std::size_t(std::max(1, o.max_voices))),
       is_active_(std::size_t(std::max(1, o.max_voices)), 0),
-      scratch_(block_frames, 0.0f) {
+      scratch_(block_frames, 0.0f),
+      stream_scratch_(std::size_t(block_frames * int(max_pitch) + 4), 0.0f),
+      max_wait_samples_(std::max(1, int(std::lround(o.max_wait_seconds * float(o.sample_rate))))),
+      release_coeff_(float(std::exp(-1.0 / std::max(1.0, double(o.limiter_release_seconds) * o.sample_rate)))) {
     active_.reserve(voices_.size());
 }
 
@@ -54,7 +47,10 @@ mixer::game_voice* mixer::find(int voice) {
 void mixer::drain_reports() const {
     ended e{};
     while (reports_.pop(e)) {
-        in_flight_.erase(e.token);
+        if (const auto it = in_flight_.find(e.token); it != in_flight_.end()) {
+            if (it->second.stream) it->second.stream->close();
+            in_flight_.erase(it);
+        }
         auto& v = game_voices_[std::size_t(e.voice - 1)];
         // A report of an earlier play does not end the voice's current one.
         if (v.token == e.token) v.playing = false;
@@ -92,7 +88,9 @@ int mixer::create_voice() {
 void mixer::release_voice(int voice) {
     game_voice* v = find(voice);
     if (!v) return;
-    post({op::stop, false, voice, 0, 1, nullptr, 0});
+    post({op::stop, false, voice, 0, 1, nullptr, nullptr, 0});
+    if (v->stream) v->stream->close();
+    v->stream = nullptr;
     v->in_use = false;
     v->playing = false;
     free_ids_.push_back(voice);
@@ -103,36 +101,51 @@ void mixer::play(int voice, std::shared_ptr<const audio_clip> clip, float volume
     if (!v) return;
     if (!clip) {
         // Nothing to play: whatever played before stops, as a restart would stop it.
-        post({op::stop, false, voice, 0, 1, nullptr, 0});
+        post({op::stop, false, voice, 0, 1, nullptr, nullptr, 0});
         v->playing = false;
         return;
     }
     const std::uint64_t token = next_token_++;
+    if (v->stream) v->stream->close();
+    v->stream = clip->streamed() ? clip->open_stream() : nullptr;
+    if (v->stream) v->stream->loop.store(loop, std::memory_order_relaxed);
     v->token = token;
-    v->playing = !clip->samples.empty() && clip->sample_rate > 0;
+    if (clip->streamed())
+        v->playing = v->stream != nullptr;
+    else if (clip->later)
+        v->playing = clip->sample_rate > 0;  // waits to be made
+    else
+        v->playing = !clip->samples.empty() && clip->sample_rate > 0;
     const audio_clip* raw = clip.get();
-    in_flight_.emplace(token, std::move(clip));
+    audio_stream* stream = v->stream.get();
+    if (clip->streamed() && !stream) {
+        post({op::stop, false, voice, 0, 1, nullptr, nullptr, 0});
+        return;
+    }
+    in_flight_.emplace(token, in_flight{std::move(clip), v->stream});
     post({op::play, loop, voice, std::clamp(volume, 0.0f, 1.0f), std::clamp(pitch, 0.0f, max_pitch), raw,
-          token});
+          stream, token});
 }
 
 void mixer::stop(int voice) {
     game_voice* v = find(voice);
     if (!v) return;
     v->playing = false;
-    post({op::stop, false, voice, 0, 1, nullptr, 0});
+    if (v->stream) v->stream->close();  // the producer stops making it; the fade-out reads what is there
+    post({op::stop, false, voice, 0, 1, nullptr, nullptr, 0});
 }
 
 void mixer::set_volume(int voice, float volume) {
-    if (find(voice)) post({op::volume, false, voice, std::clamp(volume, 0.0f, 1.0f), 1, nullptr, 0});
+    if (find(voice)) post({op::volume, false, voice, std::clamp(volume, 0.0f, 1.0f), 1, nullptr, nullptr, 0});
 }
 
 void mixer::set_pitch(int voice, float pitch) {
-    if (find(voice)) post({op::pitch, false, voice, std::clamp(pitch, 0.0f, max_pitch), 1, nullptr, 0});
+    if (find(voice)) post({op::pitch, false, voice, std::clamp(pitch, 0.0f, max_pitch), 1, nullptr, nullptr, 0});
 }
 
 void mixer::set_loop(int voice, bool loop) {
-    if (find(voice)) post({op::loop, loop, voice, 0, 1, nullptr, 0});
+    if (game_voice* v = find(voice); v && v->stream) v->stream->loop.store(loop, std::memory_order_relaxed);
+    if (find(voice)) post({op::loop, loop, voice, 0, 1, nullptr, nullptr, 0});
 }
 
 bool mixer::is_playing(int voice) const {
@@ -143,11 +156,11 @@ bool mixer::is_playing(int voice) const {
 }
 
 void mixer::set_listener_volume(float volume) {
-    post({op::listener, false, 0, std::clamp(volume, 0.0f, 1.0f), 1, nullptr, 0});
+    post({op::listener, false, 0, std::clamp(volume, 0.0f, 1.0f), 1, nullptr, nullptr, 0});
 }
 
 void mixer::set_paused(bool paused) {
-    post({op::pause, paused, 0, 0, 1, nullptr, 0});
+    post({op::pause, paused, 0, 0, 1, nullptr, nullptr, 0});
 }
 
 void mixer::update(float) {
@@ -172,6 +185,7 @@ void mixer::finish(int voice, playback& p) {
     if (!p.active) return;
     p.active = false;
     p.clip = nullptr;
+    p.stream = nullptr;
     const bool pushed = reports_.push({voice, p.token});
     assert(pushed && "the report queue is sized so that it cannot fill");
     (void)pushed;
@@ -206,12 +220,14 @@ void mixer::apply(const command& c) {
             playback& p = v.main;
             p = {};
             p.clip = c.clip;
+            p.stream = c.stream;
             p.token = c.token;
             p.loop = c.flag;
             p.step = double(c.pitch) * double(c.clip->sample_rate) / double(opts_.sample_rate);
             p.active = true;
             ramp_to(p, c.value, fade_in_samples_);
-            if (c.clip->samples.empty() || c.clip->sample_rate <= 0) finish(id, p);
+            if (c.clip->sample_rate <= 0 || (!c.stream && !c.clip->later && c.clip->samples.empty()))
+                finish(id, p);
             break;
         }
         case op::stop:
@@ -241,9 +257,24 @@ void mixer::apply(const command& c) {
 }
 
 void mixer::mix(int voice, playback& p, float* acc, int frames) {
-    const float* s = p.clip->samples.data();
-    const auto n = double(p.clip->samples.size());
-    const std::size_t last = p.clip->samples.size() - 1;
+    if (p.stream) {
+        mix_stream(voice, p, acc, frames);
+        return;
+    }
+    const audio_clip* clip = p.clip->resolved();
+    if (!clip) {
+        // Not made yet: wait in silence; a one-shot that waits too long is dropped.
+        p.waited += frames;
+        if ((!p.loop && p.waited > max_wait_samples_) || p.stopping) finish(voice, p);
+        return;
+    }
+    if (clip->samples.empty()) {
+        finish(voice, p);
+        return;
+    }
+    const float* s = clip->samples.data();
+    const auto n = double(clip->samples.size());
+    const std::size_t last = clip->samples.size() - 1;
     double pos = p.position;
     const double step = p.step;
     float gain = p.gain;
@@ -284,6 +315,93 @@ void mixer::mix(int voice, playback& p, float* acc, int frames) {
     p.gain = gain;
 }
 
+void mixer::mix_stream(int voice, playback& p, float* acc, int frames) {
+    audio_stream& st = *p.stream;
+    if (!p.primed) {
+        // The voice starts when the stream has its first two samples.
+        if (st.readable() < 2) {
+            if (st.finished() || p.stopping) finish(voice, p);
+            return;
+        }
+        float two[2];
+        st.read(two, 2);
+        p.s0 = two[0];
+        p.s1 = two[1];
+        p.position = 0;
+        p.primed = true;
+    }
+    // How many samples the block moves on by, then take them from the stream at once.
+    const double step = p.step;
+    std::size_t need = 0;
+    {
+        double f = p.position;
+        for (int k = 0; k < frames; ++k) {
+            f += step;
+            while (f >= 1.0) {
+                f -= 1.0;
+                ++need;
+            }
+        }
+    }
+    need = std::min(need, stream_scratch_.size());
+    const std::size_t got = need ? st.read(stream_scratch_.data(), need) : 0;
+    const float* s = stream_scratch_.data();
+    std::size_t used = 0;
+    double pos = p.position;
+    float gain = p.gain;
+    bool dry = false;
+    for (int i = 0; i < frames && !dry; ++i) {
+        bool ramp_ended = false;
+        if (p.ramp_left > 0) {
+            gain += p.gain_step;
+            if (--p.ramp_left == 0) {
+                gain = p.target;
+                ramp_ended = true;
+            }
+        }
+        acc[i] += (p.s0 + (p.s1 - p.s0) * float(pos)) * gain;
+        if (ramp_ended && p.stopping) {
+            finish(voice, p);
+            return;
+        }
+        pos += step;
+        while (pos >= 1.0) {
+            if (used == got) {
+                dry = true;  // the sample after s1 is not there yet
+                break;
+            }
+            pos -= 1.0;
+            p.s0 = p.s1;
+            p.s1 = s[used++];
+        }
+    }
+    p.position = dry ? std::min(pos, 1.0 - 1e-9) : pos;
+    p.gain = gain;
+    if (dry) {
+        if (st.finished() && st.readable() == 0) {
+            finish(voice, p);
+            return;
+        }
+        // Held in place until the producer catches up: a gap, but never a wait.
+        ++underruns_;
+        st.underruns.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void mixer::limit(float* acc, int frames) {
+    const float ceiling = opts_.limiter_ceiling;
+    float g = limiter_gain_;
+    for (int i = 0; i < frames; ++i) {
+        // Release: back towards unity along a smooth curve.
+        g = 1.0f - (1.0f - g) * release_coeff_;
+        const float a = std::abs(acc[i]);
+        if (a * g > ceiling) g = ceiling / a;
+        acc[i] *= g;
+        if (g < limiter_lowest_) limiter_lowest_ = g;
+    }
+    limiter_gain_ = g;
+}
+
 void mixer::render_block(float* out, int frames, int channels) {
     float* acc = scratch_.data();
     std::fill(acc, acc + frames, 0.0f);
@@ -308,9 +426,11 @@ void mixer::render_block(float* out, int frames, int channels) {
             master_ += master_step_;
             if (--master_ramp_ == 0) master_ = master_target_;
         }
-        const float y = soft_clip(acc[i] * master_);
-        for (int c = 0; c < channels; ++c) out[i * channels + c] = y;
+        acc[i] *= master_;
     }
+    limit(acc, frames);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) out[i * channels + c] = acc[i];
 }
 
 void mixer::render(float* out, int frames, int channels) {

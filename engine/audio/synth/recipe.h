@@ -12,7 +12,11 @@
 //                "length": s,          // clip length (required for a loop effect)
 //                "loop": bool,         // content wraps round so the clip loops seamlessly;
 //                                      // music defaults to true, effects to false
-//                "peak": 0.9,          // the finished clip is scaled to this peak
+//                "peak": 0.9,          // an effect is scaled to this peak
+//                "gain": 1,            // music only: the level of its mix. Music is played
+//                                      // as a stream, made as it sounds, so it cannot be
+//                                      // scaled to a peak; the shipped pieces' gains put
+//                                      // their peaks near 0.8 (a test checks them)
 //                "tail": s,            // extra time after the last layer (default: what
 //                                      // the effects need to ring out)
 //                "effects": [<effect>...] }
@@ -35,7 +39,10 @@
 //                "repeat": { "count": n, "every": s, "decay": 1, "transpose": semitones } }
 //   In a loop, a layer whose gate covers the whole loop is a drone: it is held at a
 //   constant level and cross-faded into itself at the seam; its steady frequencies and
-//   wobble rates are nudged to whole cycles per loop.
+//   wobble rates are nudged to whole cycles per loop. So the copies of a detuned drone
+//   beat a whole number of times per loop: a slow detune swells and dips once a pass,
+//   which is heard as a pulse at the loop's length (use it on short, fast-beating layers).
+//   A loop's mean (DC) is taken out before its peak is set.
 //
 //   <effect> = { "type": "lowpass|highpass|bandpass", "freq": hz, "q": q, "poles": 1|2 }
 //            | { "type": "drive", "amount": a }
@@ -149,8 +156,9 @@ struct sound_recipe {
     std::optional<music_spec> music;
     float length = -1;  // negative: from the content
     bool loop = false;
-    float peak = 0.9f;
-    float tail = -1;  // negative: from the effects
+    float peak = 0.9f;  // effects: the finished clip is scaled to this peak
+    float gain = 1;     // music: the level of the whole mix (streamed, it has no peak to scale to)
+    float tail = -1;    // negative: from the effects
     std::vector<effect_spec> effects;
 };
 
@@ -166,8 +174,9 @@ recipe_book parse_recipes(std::string_view json_text, std::string_view source);
 // Reads and parses a recipe file. Throws recipe_error (also when it cannot be read).
 recipe_book load_recipes(const std::string& path);
 
-// Synthesises one clip. Deterministic: the same recipe gives the same samples, whatever
-// the number of threads (music spreads its notes over them; effects use one).
+// Synthesises one clip whole. Deterministic: the same recipe gives the same samples. For
+// music this is one pass as its stream plays it (see stream.h), for tests and tools; the
+// game streams music instead. `threads` is kept for callers and no longer used.
 audio_clip render(const sound_recipe& recipe, int sample_rate, int threads = 1);
 
 // Seconds of music a recipe's song lasts (0 for an effect).

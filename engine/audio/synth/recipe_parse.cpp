@@ -444,7 +444,7 @@ music_spec parse_music(reader& r, const json& j) {
 sound_recipe parse_sound(reader& r, const std::string& name, const json& j) {
     reader::scope s(r, "sounds." + name);
     r.require_object(j, "a sound");
-    r.check_keys(j, {"layers", "music", "length", "loop", "peak", "tail", "effects"});
+    r.check_keys(j, {"layers", "music", "length", "loop", "peak", "gain", "tail", "effects"});
     sound_recipe sr;
     sr.name = name;
     const bool has_layers = j.contains("layers"), has_music = j.contains("music");
@@ -454,7 +454,11 @@ sound_recipe parse_sound(reader& r, const std::string& name, const json& j) {
     if (has_music) sr.music = parse_music(r, j.at("music"));
     sr.length = r.number(j, "length", -1, 0.001f, max_seconds);
     sr.loop = r.boolean(j, "loop", has_music);
+    if (has_music && j.contains("peak"))
+        r.fail("music is streamed and cannot be scaled to a peak; give its \"gain\" instead");
+    if (has_layers && j.contains("gain")) r.fail("\"gain\" is for music; an effect takes a \"peak\"");
     sr.peak = r.number(j, "peak", sr.peak, 0.01f, 1);
+    sr.gain = r.number(j, "gain", 1, 0.001f, 100);
     sr.tail = r.number(j, "tail", -1, 0, 60);
     if (j.contains("effects")) sr.effects = parse_effects(r, j.at("effects"));
     if (has_music && sr.length > 0) r.fail("a music clip's length comes from its song; remove \"length\"");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "engine/audio/synth/recipe.h"
+#include "engine/audio/synth/stream.h"
 
 namespace engine::synth {
 
@@ -81,127 +83,153 @@ struct layer_call {
     double drone_loop = 0;  // > 0: the layer spans a loop of this many seconds
 };
 
-// Renders one onset of a layer into a fresh buffer.
-std::vector<float> render_onset(const layer_spec& l, const layer_call& call, float freq_scale, float gain,
-                                float rate) {
-    const bool drone = call.drone_loop > 0;
-    const double gate_seconds = drone ? call.drone_loop : (l.length >= 0 ? l.length : call.gate_seconds);
-    const long long gate = samples_of(gate_seconds, rate);
-    // A drone is held flat for the loop plus a cross-fade's worth; the seam is made below.
-    const long long crossfade = drone ? std::min(samples_of(0.25, rate), gate / 4) : 0;
-    envelope env(l.env, float(gate_seconds), rate);
-    const long long total = drone ? gate + crossfade : env.length();
-    if (total <= 0 || gain == 0) return {};
+// One onset of a layer, made a block at a time: the oscillators, filter, drive and envelope
+// keep their state between calls, so a long note can be made in slices (music as it
+// plays, effects in small steps on the frame loop) with the same samples as in one go.
+class onset_voice {
+public:
+    onset_voice(const layer_spec& l, const layer_call& call, float freq_scale, float gain, float rate)
+        : l_(&l), rate_(rate), gain_(gain), drone_(call.drone_loop > 0),
+          env_(l.env, float(drone_ ? call.drone_loop : (l.length >= 0 ? l.length : call.gate_seconds)), rate),
+          drive_(l.drive),
+          vib_(drone_ ? whole_cycles(l.vibrato_rate, call.drone_loop) : l.vibrato_rate, rate),
+          trem_(drone_ ? whole_cycles(l.tremolo_rate, call.drone_loop) : l.tremolo_rate, rate) {
+        const double gate_seconds = drone_ ? call.drone_loop : (l.length >= 0 ? l.length : call.gate_seconds);
+        gate_ = samples_of(gate_seconds, rate);
+        // A drone is held flat for the loop plus a cross-fade's worth; the seam is made later.
+        crossfade_ = drone_ ? std::min(samples_of(0.25, rate), gate_ / 4) : 0;
+        total_ = drone_ ? gate_ + crossfade_ : env_.length();
+        if (gain == 0) total_ = 0;
 
-    float f_from = l.has_freq ? l.freq_from : call.note_freq;
-    float f_to = l.has_freq ? l.freq_to : call.note_freq;
-    const bool white = l.wave == waveform::noise && !l.has_freq;
-    if (white) f_from = f_to = 0;
-    f_from *= freq_scale;
-    f_to *= freq_scale;
-    float vib_rate = l.vibrato_rate, trem_rate = l.tremolo_rate;
-    if (drone) {
-        if (f_from == f_to) f_from = f_to = whole_cycles(f_from, call.drone_loop);
-        vib_rate = whole_cycles(vib_rate, call.drone_loop);
-        trem_rate = whole_cycles(trem_rate, call.drone_loop);
-    }
-    const long long sweep = std::max(1LL, l.sweep > 0 ? samples_of(l.sweep, rate) : gate);
-    const bool exp_sweep = l.exponential && f_from > 0 && f_to > 0;
-    const double step_mul = exp_sweep ? std::pow(double(f_to) / f_from, 1.0 / double(sweep)) : 1.0;
-    const double step_add = exp_sweep ? 0.0 : (double(f_to) - f_from) / double(sweep);
+        float f_from = l.has_freq ? l.freq_from : call.note_freq;
+        float f_to = l.has_freq ? l.freq_to : call.note_freq;
+        if (l.wave == waveform::noise && !l.has_freq) f_from = f_to = 0;
+        f_from *= freq_scale;
+        f_to *= freq_scale;
+        vib_rate_ = drone_ ? whole_cycles(l.vibrato_rate, call.drone_loop) : l.vibrato_rate;
+        const float trem_rate = drone_ ? whole_cycles(l.tremolo_rate, call.drone_loop) : l.tremolo_rate;
+        if (drone_ && f_from == f_to) f_from = f_to = whole_cycles(f_from, call.drone_loop);
+        steady_ = f_from == f_to;
+        sweep_ = std::max(1LL, l.sweep > 0 ? samples_of(l.sweep, rate) : gate_);
+        exp_sweep_ = l.exponential && f_from > 0 && f_to > 0;
+        step_mul_ = exp_sweep_ ? std::pow(double(f_to) / f_from, 1.0 / double(sweep_)) : 1.0;
+        step_add_ = exp_sweep_ ? 0.0 : (double(f_to) - f_from) / double(sweep_);
+        freq_ = f_from;
+        vibrato_ = l.vibrato_depth > 0 && vib_rate_ > 0;
+        tremolo_ = l.tremolo_depth > 0 && trem_rate > 0;
 
-    std::vector<float> detune = l.detune_cents.empty() ? std::vector<float>{0.0f} : l.detune_cents;
-    std::vector<oscillator> oscs;
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < detune.size(); ++i) {
-        oscs.emplace_back(l.wave, call.seed + std::uint32_t(i) * 0x9e3779b9u, l.pulse);
-        // Unison copies start at spread phases so they do not all click in together.
-        if (detune.size() > 1) oscs.back().set_phase(double(i) / double(detune.size()));
-        double ratio = std::exp2(double(detune[i]) / 1200.0);
-        if (drone && f_from == f_to && f_from > 0)
-            ratio = whole_cycles(float(f_from * ratio), call.drone_loop) / f_from;
-        ratios.push_back(ratio);
-    }
-    const float unison_gain = 1.0f / std::sqrt(float(detune.size()));
-
-    std::optional<filter> flt;
-    const long long filter_sweep = std::max(1LL, l.sweep > 0 ? samples_of(l.sweep, rate) : gate);
-    if (l.filter) {
-        flt.emplace(l.filter->type, l.filter->poles, rate);
-        flt->set(l.filter->from, l.filter->q);
-    }
-    const bool filter_moves = l.filter && l.filter->from != l.filter->to;
-    const distortion drive(l.drive);
-    lfo vib(vib_rate, rate), trem(trem_rate, rate);
-
-    std::vector<float> out(std::size_t(total), 0.0f);
-    // In blocks: first the per-sample frequency, then each oscillator over the whole block,
-    // then filter, drive and envelope sample by sample.
-    constexpr int block = 256;
-    double dt[block];
-    double freq = f_from;
-    const bool vibrato = l.vibrato_depth > 0 && vib_rate > 0;
-    const bool tremolo = l.tremolo_depth > 0 && trem_rate > 0;
-    std::vector<double> dts(oscs.size() > 1 ? block : 0);
-    for (long long base = 0; base < total; base += block) {
-        const int n = int(std::min<long long>(block, total - base));
-        for (int i = 0; i < n; ++i) {
-            dt[i] = freq / rate;
-            if (vibrato) dt[i] *= std::exp2(double(l.vibrato_depth * vib.next()) / 12.0);
-            if (base + i < sweep) freq = exp_sweep ? freq * step_mul : freq + step_add;
+        const std::vector<float> detune = l.detune_cents.empty() ? std::vector<float>{0.0f} : l.detune_cents;
+        for (std::size_t i = 0; i < detune.size(); ++i) {
+            oscs_.emplace_back(l.wave, call.seed + std::uint32_t(i) * 0x9e3779b9u, l.pulse);
+            // Unison copies start at spread phases so they do not all click in together.
+            if (detune.size() > 1) oscs_.back().set_phase(double(i) / double(detune.size()));
+            double ratio = std::exp2(double(detune[i]) / 1200.0);
+            if (drone_ && steady_ && f_from > 0)
+                ratio = whole_cycles(float(f_from * ratio), call.drone_loop) / f_from;
+            ratios_.push_back(ratio);
         }
-        float* x = out.data() + base;
-        for (std::size_t k = 0; k < oscs.size(); ++k) {
-            if (ratios[k] == 1.0) {
-                oscs[k].accumulate(dt, x, n);
+        unison_gain_ = 1.0f / std::sqrt(float(detune.size()));
+        filter_sweep_ = std::max(1LL, l.sweep > 0 ? samples_of(l.sweep, rate) : gate_);
+        if (l.filter) {
+            flt_.emplace(l.filter->type, l.filter->poles, rate);
+            flt_->set(l.filter->from, l.filter->q);
+        }
+        filter_moves_ = l.filter && l.filter->from != l.filter->to;
+        if (std::any_of(ratios_.begin(), ratios_.end(), [](double r) { return r != 1.0; })) dts_.resize(block);
+        // Tones matched to whole cycles are the same on both sides of a drone's seam and
+        // blend linearly; noise is uncorrelated with itself and needs equal-power weights.
+        equal_power_ = l.wave == waveform::noise || !steady_;
+    }
+
+    long long total() const { return total_; }
+    long long done() const { return at_; }
+    bool finished() const { return at_ >= total_; }
+    long long gate() const { return gate_; }
+    long long crossfade() const { return crossfade_; }
+    bool drone() const { return drone_; }
+    bool equal_power() const { return equal_power_; }
+
+    // Writes the next n samples (at most what is left) over x; returns how many.
+    int render(float* x, int n) {
+        n = int(std::min<long long>(n, total_ - at_));
+        for (int done = 0; done < n;) {
+            const int m = std::min(block, n - done);
+            render_block(x + done, m);
+            done += m;
+        }
+        return n;
+    }
+
+private:
+    static constexpr int block = 256;
+
+    void render_block(float* x, int n) {
+        // First the per-sample frequency, then each oscillator over the block, then filter,
+        // drive and envelope sample by sample.
+        double dt[block];
+        for (int i = 0; i < n; ++i) {
+            dt[i] = freq_ / rate_;
+            if (vibrato_) dt[i] *= std::exp2(double(l_->vibrato_depth * vib_.next()) / 12.0);
+            if (at_ + i < sweep_) freq_ = exp_sweep_ ? freq_ * step_mul_ : freq_ + step_add_;
+        }
+        std::fill(x, x + n, 0.0f);
+        for (std::size_t k = 0; k < oscs_.size(); ++k) {
+            if (ratios_[k] == 1.0) {
+                oscs_[k].accumulate(dt, x, n);
                 continue;
             }
-            for (int i = 0; i < n; ++i) dts[std::size_t(i)] = dt[i] * ratios[k];
-            oscs[k].accumulate(dts.data(), x, n);
+            for (int i = 0; i < n; ++i) dts_[std::size_t(i)] = dt[i] * ratios_[k];
+            oscs_[k].accumulate(dts_.data(), x, n);
         }
         for (int i = 0; i < n; ++i) {
-            float v = x[i] * unison_gain;
-            if (flt) {
-                const long long at = base + i;
-                if (filter_moves && (at & 31) == 0) {
-                    const float t = std::min(1.0f, float(at) / float(filter_sweep));
-                    flt->set(sweep_value(l.filter->from, l.filter->to, t, true), l.filter->q);
+            float v = x[i] * unison_gain_;
+            if (flt_) {
+                const long long at = at_ + i;
+                if (filter_moves_ && (at & 31) == 0) {
+                    const float t = std::min(1.0f, float(at) / float(filter_sweep_));
+                    flt_->set(sweep_value(l_->filter->from, l_->filter->to, t, true), l_->filter->q);
                 }
-                v = flt->process(v);
+                v = flt_->process(v);
             }
-            v = drive.process(v);
-            float amp = drone ? 1.0f : env.next();
-            if (tremolo) amp *= 1.0f - l.tremolo_depth * (0.5f + 0.5f * trem.next());
-            x[i] = v * amp * gain;
+            v = drive_.process(v);
+            float amp = drone_ ? 1.0f : env_.next();
+            if (tremolo_) amp *= 1.0f - l_->tremolo_depth * (0.5f + 0.5f * trem_.next());
+            x[i] = v * amp * gain_;
         }
+        at_ += n;
     }
-    if (drone && crossfade > 0) {
-        // The loop's last samples run on into the cross-fade region; blending that region
-        // over the loop's start makes the end flow straight into the beginning. Noise is
-        // uncorrelated with itself, so it needs equal-power weights; tones matched to whole
-        // cycles are the same on both sides and blend linearly.
-        const bool equal_power = l.wave == waveform::noise || f_from != f_to;
-        for (long long n = 0; n < crossfade; ++n) {
-            const float w = float(n) / float(crossfade);
-            const float a = equal_power ? std::sin(w * std::numbers::pi_v<float> / 2) : w;
-            const float b = equal_power ? std::cos(w * std::numbers::pi_v<float> / 2) : 1.0f - w;
-            out[std::size_t(n)] = out[std::size_t(n)] * a + out[std::size_t(gate + n)] * b;
-        }
-        out.resize(std::size_t(gate));
-    }
-    return out;
-}
 
-void add_layer(std::vector<float>& out, long long offset, const layer_spec& l, const layer_call& call,
-               float rate) {
-    for (int r = 0; r < l.repeat_count; ++r) {
-        const double onset = l.start + double(r) * l.repeat_every;
-        const float scale = semitones_to_ratio(l.transpose + float(r) * l.repeat_transpose);
-        const float gain = call.gain * l.gain * std::pow(l.repeat_decay, float(r));
-        layer_call c = call;
-        c.seed = call.seed + std::uint32_t(r) * 0x85ebca6bu;
-        add_at(out, offset + samples_of(onset, rate), render_onset(l, c, scale, gain, rate));
+    const layer_spec* l_;
+    float rate_, gain_;
+    bool drone_;
+    envelope env_;
+    distortion drive_;
+    lfo vib_, trem_;
+    long long gate_ = 0, crossfade_ = 0, total_ = 0, at_ = 0;
+    long long sweep_ = 1, filter_sweep_ = 1;
+    bool steady_ = true, exp_sweep_ = false, vibrato_ = false, tremolo_ = false, filter_moves_ = false;
+    bool equal_power_ = false;
+    double step_mul_ = 1, step_add_ = 0, freq_ = 0;
+    float vib_rate_ = 0;
+    std::vector<oscillator> oscs_;
+    std::vector<double> ratios_;
+    std::vector<double> dts_;
+    float unison_gain_ = 1;
+    std::optional<filter> flt_;
+};
+
+// Blends the run-on past a drone's loop over its start, so that the end flows straight
+// into the beginning, and cuts the buffer to the loop.
+void close_drone(const onset_voice& v, std::vector<float>& out) {
+    const long long gate = v.gate(), crossfade = v.crossfade();
+    if (crossfade <= 0) return;
+    for (long long n = 0; n < crossfade; ++n) {
+        const float w = float(n) / float(crossfade);
+        const float a = v.equal_power() ? std::sin(w * std::numbers::pi_v<float> / 2) : w;
+        const float b = v.equal_power() ? std::cos(w * std::numbers::pi_v<float> / 2) : 1.0f - w;
+        out[std::size_t(n)] = out[std::size_t(n)] * a + out[std::size_t(gate + n)] * b;
     }
+    out.resize(std::size_t(gate));
 }
 
 float effects_tail(const std::vector<effect_spec>& effects) {
@@ -215,89 +243,6 @@ float effects_tail(const std::vector<effect_spec>& effects) {
             tail += 0.5f + 2.0f * e.size;
     }
     return tail;
-}
-
-// Runs f(0) ... f(n - 1) on `threads` threads (this one included).
-void parallel_for(std::size_t n, int threads, const std::function<void(std::size_t)>& f) {
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    const auto work = [&] {
-        try {
-            for (std::size_t i = next++; i < n; i = next++) f(i);
-        } catch (...) {
-            std::lock_guard lock(failure_mutex);
-            if (!failure) failure = std::current_exception();
-            next = n;
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threads && std::size_t(t) < n; ++t) helpers.emplace_back(work);
-    work();
-    for (auto& h : helpers) h.join();
-    if (failure) std::rethrow_exception(failure);
-}
-
-// Runs one effect over a clip. A looping clip first runs its last seconds through the
-// effect to fill its memory, so that the loop's start carries the ring-out of its end as it
-// will when the loop repeats. What came before that warm-up has died away (by 50 dB and
-// more), which is also what lets a long clip be cut into chunks, each warmed up on the
-// samples before it, and the chunks run on separate threads. The chunks do not depend on
-// the number of threads, so neither do the samples.
-template <class Make>
-void run_effect(std::vector<float>& buf, Make make, float tail_seconds, float rate, bool loop, int threads) {
-    const std::size_t n = buf.size();
-    if (n == 0) return;
-    const auto warm = std::min(n, std::size_t(samples_of(tail_seconds + 0.5, rate)));
-    const auto chunk = std::max(warm, std::size_t(samples_of(4.0, rate)));
-    if (n <= 2 * chunk) {
-        auto fx = make();
-        if (loop)
-            for (std::size_t i = n - warm; i < n; ++i) fx.process(buf[i]);
-        for (float& x : buf) x = fx.process(x);
-        return;
-    }
-    std::vector<float> out(n);
-    const std::size_t chunks = (n + chunk - 1) / chunk;
-    parallel_for(chunks, threads, [&](std::size_t c) {
-        auto fx = make();
-        const std::size_t begin = c * chunk, end = std::min(n, begin + chunk);
-        if (c > 0 || loop)
-            for (std::size_t k = warm; k > 0; --k) fx.process(buf[(begin + n - k) % n]);
-        for (std::size_t i = begin; i < end; ++i) out[i] = fx.process(buf[i]);
-    });
-    buf.swap(out);
-}
-
-void apply_effects(std::vector<float>& buf, const std::vector<effect_spec>& effects, float rate, bool loop,
-                   int threads) {
-    for (const auto& e : effects) {
-        const float tail = effects_tail({e});
-        switch (e.type) {
-            case effect_spec::kind::filter:
-                run_effect(
-                    buf,
-                    [&] {
-                        filter f(e.filter.type, e.filter.poles, rate);
-                        f.set(e.filter.from, e.filter.q);
-                        return f;
-                    },
-                    0.05f, rate, loop, threads);
-                break;
-            case effect_spec::kind::drive:
-                run_effect(
-                    buf, [&] { return distortion(e.amount); }, 0, rate, loop, threads);
-                break;
-            case effect_spec::kind::echo:
-                run_effect(
-                    buf, [&] { return echo(e.delay, e.feedback, e.mix, rate); }, tail, rate, loop, threads);
-                break;
-            case effect_spec::kind::reverb:
-                run_effect(
-                    buf, [&] { return reverb(e.size, e.damping, e.mix, rate); }, tail, rate, loop, threads);
-                break;
-        }
-    }
 }
 
 void fold(std::vector<float>& buf, std::size_t length) {
@@ -316,110 +261,389 @@ struct music_timing {
     }
 };
 
-std::vector<float> render_music(const sound_recipe& recipe, float rate, int threads) {
-    const auto& m = *recipe.music;
-    const double step_seconds = 60.0 / m.bpm / m.steps_per_beat;
-    const music_timing timing{step_seconds * rate, m.swing};
 
-    std::vector<const std::string*> used;
-    for (const auto& [pname, pattern] : m.patterns)
-        for (const auto& section : m.song)
-            if (std::count(section.begin(), section.end(), pname) > 0) {
-                used.push_back(&pname);
+// One master effect, run sample by sample.
+struct fx_unit {
+    explicit fx_unit(const effect_spec& e, float rate) : kind(e.type), drive(e.type == effect_spec::kind::drive ? e.amount : 0) {
+        switch (e.type) {
+            case effect_spec::kind::filter:
+                flt.emplace(e.filter.type, e.filter.poles, rate);
+                flt->set(e.filter.from, e.filter.q);
+                break;
+            case effect_spec::kind::echo:
+                ech.emplace(e.delay, e.feedback, e.mix, rate);
+                break;
+            case effect_spec::kind::reverb:
+                rev.emplace(e.size, e.damping, e.mix, rate);
+                break;
+            case effect_spec::kind::drive:
+                break;
+        }
+    }
+    float process(float x) {
+        switch (kind) {
+            case effect_spec::kind::filter:
+                return flt->process(x);
+            case effect_spec::kind::drive:
+                return drive.process(x);
+            case effect_spec::kind::echo:
+                return ech->process(x);
+            case effect_spec::kind::reverb:
+                return rev->process(x);
+        }
+        return x;
+    }
+    effect_spec::kind kind;
+    distortion drive;
+    std::optional<filter> flt;
+    std::optional<echo> ech;
+    std::optional<reverb> rev;
+};
+
+// How far back a looping clip's effect is warmed up on its own end.
+float warm_up_seconds(const effect_spec& e) {
+    switch (e.type) {
+        case effect_spec::kind::filter:
+            return 0.05f;
+        case effect_spec::kind::drive:
+            return 0;
+        default:
+            return effects_tail({e});
+    }
+}
+
+struct onset_call {
+    const layer_spec* layer;
+    layer_call call;
+    float scale, gain;
+    long long offset;
+};
+
+// Every onset of a layer: its repeats, each at its own time, pitch and level.
+template <class Visit>
+void each_onset(const layer_spec& l, const layer_call& call, float rate, Visit&& visit) {
+    for (int r = 0; r < l.repeat_count; ++r) {
+        const double onset = l.start + double(r) * l.repeat_every;
+        layer_call c = call;
+        c.seed = call.seed + std::uint32_t(r) * 0x85ebca6bu;
+        visit(onset_call{&l, c, semitones_to_ratio(l.transpose + float(r) * l.repeat_transpose),
+                         call.gain * l.gain * std::pow(l.repeat_decay, float(r)), samples_of(onset, rate)});
+    }
+}
+
+}  // namespace
+
+// ---- effects, a slice at a time ------------------------------------------------------
+
+struct clip_job::state {
+    const sound_recipe* recipe;
+    float rate;
+    std::vector<onset_call> onsets;
+    std::size_t next_onset = 0;
+    std::optional<onset_voice> voice;
+    std::vector<float> onset_buf, buf;
+    enum class stage { onsets, shape, effects, finish, done } at = stage::onsets;
+    std::size_t effect = 0;
+    std::optional<fx_unit> fx;
+    std::size_t fx_pos = 0;
+    long long work = 0;
+    audio_clip clip;
+};
+
+clip_job::clip_job(const sound_recipe& recipe, int sample_rate) : s_(std::make_unique<state>()) {
+    s_->recipe = &recipe;
+    s_->rate = float(sample_rate);
+    s_->clip.name = recipe.name;
+    s_->clip.sample_rate = sample_rate;
+    const float rate = s_->rate;
+    const double loop_seconds = recipe.loop ? double(samples_of(recipe.length, rate)) / rate : 0.0;
+    for (std::size_t i = 0; i < recipe.layers.size(); ++i) {
+        const auto& l = recipe.layers[i];
+        layer_call call;
+        call.gate_seconds = recipe.length > 0 ? std::max(0.0, double(recipe.length) - l.start) : 0.0;
+        call.seed = hash_name(recipe.name, std::uint32_t(i));
+        const double gate = l.length >= 0 ? l.length : call.gate_seconds;
+        if (recipe.loop && l.start == 0 && l.repeat_count == 1 && gate >= loop_seconds) call.drone_loop = loop_seconds;
+        each_onset(l, call, rate, [&](const onset_call& c) { s_->onsets.push_back(c); });
+    }
+}
+
+clip_job::~clip_job() = default;
+clip_job::clip_job(clip_job&&) noexcept = default;
+clip_job& clip_job::operator=(clip_job&&) noexcept = default;
+
+bool clip_job::done() const { return s_ && s_->at == state::stage::done; }
+long long clip_job::work_done() const { return s_ ? s_->work : 0; }
+
+bool clip_job::run(long long work) {
+    state& s = *s_;
+    const sound_recipe& r = *s.recipe;
+    work = std::max<long long>(work, 1);
+    while (work > 0 && s.at != state::stage::done) {
+        switch (s.at) {
+            case state::stage::onsets: {
+                if (!s.voice) {
+                    if (s.next_onset == s.onsets.size()) {
+                        s.at = state::stage::shape;
+                        break;
+                    }
+                    const onset_call& c = s.onsets[s.next_onset];
+                    s.voice.emplace(*c.layer, c.call, c.scale, c.gain, s.rate);
+                    s.onset_buf.assign(std::size_t(std::max(0LL, s.voice->total())), 0.0f);
+                }
+                const long long left = s.voice->total() - s.voice->done();
+                const int n = int(std::min<long long>({left, work, 1 << 20}));
+                s.voice->render(s.onset_buf.data() + s.voice->done(), n);
+                work -= n;
+                s.work += n;
+                if (s.voice->finished()) {
+                    if (s.voice->drone() && !s.onset_buf.empty()) close_drone(*s.voice, s.onset_buf);
+                    add_at(s.buf, s.onsets[s.next_onset].offset, s.onset_buf);
+                    s.voice.reset();
+                    ++s.next_onset;
+                }
                 break;
             }
-    // Calls visit(onset, layer, freq, gate, seed, gain) for every layer of every note of a
-    // pattern.
-    const auto each_note = [&](const std::string& pname, auto&& visit) {
-        for (const auto& [iname, events] : m.patterns.at(pname).tracks) {
-            const auto& inst = m.instruments.at(iname);
-            const std::string seed_name = recipe.name + "/" + iname;
-            for (const auto& e : events) {
-                const std::vector<float> freqs =
-                    e.freqs.empty() ? std::vector<float>{inst.default_freq} : e.freqs;
-                const float chord_gain = 1.0f / std::sqrt(float(freqs.size()));
-                const double gate = double(e.steps) * step_seconds * inst.gate;
-                for (float freq : freqs)
-                    for (std::size_t li = 0; li < inst.layers.size(); ++li)
-                        visit(timing.at(e.step), inst.layers[li], freq, gate,
-                              hash_name(seed_name, std::uint32_t(li)), inst.gain * e.velocity * chord_gain);
+            case state::stage::shape:
+                if (r.loop) {
+                    fold(s.buf, std::size_t(samples_of(r.length, s.rate)));
+                } else {
+                    const float tail = r.tail >= 0 ? r.tail : effects_tail(r.effects);
+                    const auto length = r.length > 0 ? std::size_t(samples_of(r.length, s.rate))
+                                                     : s.buf.size() + std::size_t(samples_of(tail, s.rate));
+                    s.buf.resize(std::max<std::size_t>(length, 1), 0.0f);
+                }
+                s.at = state::stage::effects;
+                break;
+            case state::stage::effects: {
+                if (s.effect == r.effects.size() || s.buf.empty()) {
+                    s.at = state::stage::finish;
+                    break;
+                }
+                const std::size_t n = s.buf.size();
+                if (!s.fx) {
+                    s.fx.emplace(r.effects[s.effect], s.rate);
+                    s.fx_pos = 0;
+                    if (r.loop) {
+                        // The loop's start carries the ring-out of its end, as when it repeats.
+                        const auto warm = std::min(n, std::size_t(samples_of(warm_up_seconds(r.effects[s.effect]) + 0.5, s.rate)));
+                        for (std::size_t i = n - warm; i < n; ++i) s.fx->process(s.buf[i]);
+                        work -= (long long)warm;
+                        s.work += (long long)warm;
+                    }
+                }
+                const std::size_t end = std::min(n, s.fx_pos + std::size_t(std::max<long long>(work, 1)));
+                for (std::size_t i = s.fx_pos; i < end; ++i) s.buf[i] = s.fx->process(s.buf[i]);
+                work -= (long long)(end - s.fx_pos);
+                s.work += (long long)(end - s.fx_pos);
+                s.fx_pos = end;
+                if (s.fx_pos == n) {
+                    s.fx.reset();
+                    ++s.effect;
+                }
+                break;
             }
+            case state::stage::finish: {
+                auto& buf = s.buf;
+                if (buf.empty()) buf.resize(1, 0.0f);
+                if (r.loop) {
+                    // A loop carries no DC: what a square's uneven duty or a driven layer
+                    // leaves off centre is taken out before the peak is set (the seam stays as
+                    // smooth as it was).
+                    double sum = 0;
+                    for (float x : buf) sum += x;
+                    const auto mean = float(sum / double(buf.size()));
+                    for (float& x : buf) x -= mean;
+                }
+                float peak = 0;
+                for (float x : buf) peak = std::max(peak, std::abs(x));
+                if (peak > 0) {
+                    const float scale = r.peak / peak;
+                    for (float& x : buf) x *= scale;
+                }
+                if (!r.loop) {
+                    // A clip cut short by its "length" would end on a step; a few milliseconds
+                    // of fade make every clip end at rest.
+                    const std::size_t fade = std::min(buf.size(), std::size_t(s.rate * 0.003f));
+                    for (std::size_t i = 0; i < fade; ++i) buf[buf.size() - 1 - i] *= float(i) / float(fade);
+                }
+                work -= (long long)buf.size();
+                s.work += (long long)buf.size();
+                s.clip.samples = std::move(buf);
+                s.at = state::stage::done;
+                break;
+            }
+            case state::stage::done:
+                break;
         }
-    };
+    }
+    return s.at == state::stage::done;
+}
 
-    // A song plays the same drum hit and the same note of the same length over and over:
-    // each is rendered once (at unit gain, with one noise seed per instrument layer, as a
-    // drum machine plays one sample) and then mixed in at its velocity wherever it occurs.
-    // The distinct notes are independent of each other, so they are spread over threads.
-    struct note_key {
-        const layer_spec* layer;
-        float freq;
-        long long gate;
-        auto operator<=>(const note_key&) const = default;
-    };
-    struct note_render {
-        const layer_spec* layer;
-        float freq;
-        double gate_seconds;
-        std::uint32_t seed;
-        std::vector<float> samples;
-    };
-    std::map<note_key, note_render> notes;
-    for (const std::string* pname : used)
-        each_note(*pname,
-                  [&](long long, const layer_spec& l, float freq, double gate, std::uint32_t seed, float) {
-                      notes.try_emplace(note_key{&l, freq, samples_of(gate, rate)},
-                                        note_render{&l, freq, gate, seed, {}});
-                  });
-    std::vector<note_render*> jobs;
-    for (auto& [key, job] : notes) jobs.push_back(&job);
-    // Longest first, so that no thread is left with a long pad note at the end.
-    std::stable_sort(jobs.begin(), jobs.end(), [](const note_render* a, const note_render* b) {
-        return a->gate_seconds + a->layer->env.release > b->gate_seconds + b->layer->env.release;
-    });
-    parallel_for(jobs.size(), threads, [&](std::size_t i) {
-        note_render& job = *jobs[i];
-        layer_call call;
-        call.note_freq = job.freq;
-        call.gate_seconds = job.gate_seconds;
-        call.seed = job.seed;
-        add_layer(job.samples, 0, *job.layer, call, rate);
-    });
+audio_clip clip_job::take() {
+    audio_clip c = std::move(s_->clip);
+    s_.reset();
+    return c;
+}
 
-    // Patterns repeat too, so each one is put together once (each on its own thread) and
-    // then placed.
-    std::map<std::string, std::vector<float>> rendered;
-    for (const std::string* pname : used) rendered[*pname];
-    parallel_for(used.size(), threads, [&](std::size_t i) {
-        auto& buf = rendered.at(*used[i]);
-        each_note(*used[i],
-                  [&](long long at, const layer_spec& l, float freq, double gate, std::uint32_t, float gain) {
-                      add_at(buf, at, notes.at(note_key{&l, freq, samples_of(gate, rate)}).samples, gain);
-                  });
-    });
+// ---- music as a stream --------------------------------------------------------------
 
-    std::vector<float> song;
+struct music_score {
+    sound_recipe recipe;  // the layers the events point into
+    float rate = 48000;
+    struct event {
+        long long onset;  // within one pass
+        onset_call note;
+        float gain;  // the instrument's level, the note's velocity, the chord's share
+    };
+    std::vector<event> events;
+    long long loop = 0;
+    std::vector<effect_spec> effects;
+    float gain = 1;
+};
+
+std::shared_ptr<const music_score> compile_music(const sound_recipe& recipe, int sample_rate) {
+    auto score = std::make_shared<music_score>();
+    score->recipe = recipe;
+    score->rate = float(sample_rate);
+    const sound_recipe& r = score->recipe;
+    const auto& m = *r.music;
+    const float rate = score->rate;
+    const double step_seconds = 60.0 / m.bpm / m.steps_per_beat;
+    const music_timing timing{step_seconds * rate, m.swing};
     long long step = 0;
     for (const auto& section : m.song) {
         int longest = 0;
         for (const auto& p : section) longest = std::max(longest, m.patterns.at(p).steps);
-        for (const auto& p : section) {
-            const int steps = m.patterns.at(p).steps;
-            for (int at = 0; at < longest; at += steps) add_at(song, timing.at(step + at), rendered.at(p));
+        for (const auto& pname : section) {
+            const auto& pattern = m.patterns.at(pname);
+            for (int at = 0; at < longest; at += pattern.steps) {
+                const long long placed = timing.at(step + at);
+                for (const auto& [iname, events] : pattern.tracks) {
+                    const auto& inst = m.instruments.at(iname);
+                    const std::string seed_name = r.name + "/" + iname;
+                    for (const auto& e : events) {
+                        const std::vector<float> freqs =
+                            e.freqs.empty() ? std::vector<float>{inst.default_freq} : e.freqs;
+                        const float chord_gain = 1.0f / std::sqrt(float(freqs.size()));
+                        const double gate = double(e.steps) * step_seconds * inst.gate;
+                        for (float freq : freqs)
+                            for (std::size_t li = 0; li < inst.layers.size(); ++li) {
+                                layer_call call;
+                                call.note_freq = freq;
+                                call.gate_seconds = gate;
+                                call.seed = hash_name(seed_name, std::uint32_t(li));
+                                each_onset(inst.layers[li], call, rate, [&](const onset_call& c) {
+                                    score->events.push_back(
+                                        {placed + timing.at(e.step) + c.offset, c, inst.gain * e.velocity * chord_gain});
+                                });
+                            }
+                    }
+                }
+            }
         }
         step += longest;
     }
-    const auto length = std::size_t(std::llround(double(step) * timing.step_samples));
-    if (recipe.loop) {
-        fold(song, length);
-    } else {
-        song.resize(std::max(song.size(), length), 0.0f);
-    }
-    apply_effects(song, m.effects, rate, recipe.loop, threads);
-    return song;
+    std::stable_sort(score->events.begin(), score->events.end(),
+                     [](const auto& a, const auto& b) { return a.onset < b.onset; });
+    score->loop = std::max(1LL, std::llround(double(step) * timing.step_samples));
+    score->effects = m.effects;
+    score->effects.insert(score->effects.end(), r.effects.begin(), r.effects.end());
+    score->gain = r.gain;
+    return score;
 }
 
-}  // namespace
+long long loop_samples(const music_score& score) { return score.loop; }
+
+struct music_stream::state {
+    std::shared_ptr<const music_score> score;
+    long long t = 0;     // samples made so far
+    long long base = 0;  // where the current pass began
+    std::size_t next = 0;
+    bool loop = true, spawning = true, finished = false;
+    struct note {
+        onset_voice voice;
+        float gain;
+        long long start;  // absolute
+    };
+    std::vector<note> notes;
+    std::vector<fx_unit> fx;
+    std::vector<float> scratch;
+};
+
+music_stream::music_stream(std::shared_ptr<const music_score> score) : s_(std::make_unique<state>()) {
+    s_->score = std::move(score);
+    s_->loop = s_->score->recipe.loop;
+    for (const auto& e : s_->score->effects) s_->fx.emplace_back(e, s_->score->rate);
+    s_->scratch.resize(max_block);
+    s_->notes.reserve(64);
+}
+music_stream::~music_stream() = default;
+music_stream::music_stream(music_stream&&) noexcept = default;
+
+void music_stream::set_loop(bool loop) { s_->loop = loop; }
+bool music_stream::finished() const { return s_->finished; }
+std::size_t music_stream::notes_sounding() const { return s_->notes.size(); }
+
+std::size_t music_stream::bytes() const {
+    std::size_t b = sizeof(state) + s_->scratch.capacity() * sizeof(float) + s_->notes.capacity() * sizeof(state::note);
+    for (const auto& e : s_->score->effects) {
+        if (e.type == effect_spec::kind::echo) b += std::size_t(e.delay * s_->score->rate) * sizeof(float);
+        if (e.type == effect_spec::kind::reverb) b += std::size_t(0.2f * s_->score->rate) * sizeof(float);
+    }
+    return b;
+}
+
+int music_stream::render(float* out, int n) {
+    state& s = *s_;
+    n = std::clamp(n, 0, max_block);
+    if (s.finished || n == 0) return 0;
+    const music_score& score = *s.score;
+    std::fill(out, out + n, 0.0f);
+    // Notes that start in this block.
+    while (s.spawning) {
+        if (s.next == score.events.size()) {
+            if (!s.loop) {
+                s.spawning = false;
+                break;
+            }
+            s.base += score.loop;
+            s.next = 0;
+            if (score.events.empty()) break;
+            continue;
+        }
+        const auto& e = score.events[s.next];
+        const long long at = s.base + e.onset;
+        if (at >= s.t + n) break;
+        s.notes.push_back({onset_voice(*e.note.layer, e.note.call, e.note.scale, e.note.gain, score.rate), e.gain, at});
+        ++s.next;
+    }
+    for (std::size_t k = 0; k < s.notes.size();) {
+        auto& note = s.notes[k];
+        long long from = note.start - s.t;
+        if (from < 0 && note.voice.done() == 0) {
+            // Started late (an onset past the end of its pass): catch up to now unheard.
+            for (long long skip = -from; skip > 0;) skip -= note.voice.render(s.scratch.data(), int(std::min<long long>(skip, max_block)));
+        }
+        from = std::max(0LL, from);
+        const int made = note.voice.render(s.scratch.data(), n - int(from));
+        for (int i = 0; i < made; ++i) out[from + i] += s.scratch[std::size_t(i)] * note.gain;
+        if (note.voice.finished()) {
+            if (k + 1 != s.notes.size()) std::swap(s.notes[k], s.notes.back());
+            s.notes.pop_back();
+        } else {
+            ++k;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        float x = out[i];
+        for (auto& f : s.fx) x = f.process(x);
+        out[i] = x * score.gain;
+    }
+    s.t += n;
+    if (!s.spawning && s.notes.empty() && s.t >= s.base + score.loop) s.finished = true;
+    return n;
+}
 
 double music_length_seconds(const sound_recipe& recipe) {
     if (!recipe.music) return 0;
@@ -432,51 +656,31 @@ double music_length_seconds(const sound_recipe& recipe) {
     return double(steps) * 60.0 / recipe.music->bpm / recipe.music->steps_per_beat;
 }
 
-audio_clip render(const sound_recipe& recipe, int sample_rate, int threads) {
-    const float rate = float(sample_rate);
-    std::vector<float> buf;
-    if (recipe.music) {
-        buf = render_music(recipe, rate, std::max(1, threads));
-    } else {
-        const double loop_seconds = recipe.loop ? double(samples_of(recipe.length, rate)) / rate : 0.0;
-        for (std::size_t i = 0; i < recipe.layers.size(); ++i) {
-            const auto& l = recipe.layers[i];
-            layer_call call;
-            call.gate_seconds = recipe.length > 0 ? std::max(0.0, double(recipe.length) - l.start) : 0.0;
-            call.seed = hash_name(recipe.name, std::uint32_t(i));
-            const double gate = l.length >= 0 ? l.length : call.gate_seconds;
-            if (recipe.loop && l.start == 0 && l.repeat_count == 1 && gate >= loop_seconds)
-                call.drone_loop = loop_seconds;
-            add_layer(buf, 0, l, call, rate);
-        }
-        if (recipe.loop) {
-            fold(buf, std::size_t(samples_of(recipe.length, rate)));
-        } else {
-            const float tail = recipe.tail >= 0 ? recipe.tail : effects_tail(recipe.effects);
-            const auto length = recipe.length > 0 ? std::size_t(samples_of(recipe.length, rate))
-                                                  : buf.size() + std::size_t(samples_of(tail, rate));
-            buf.resize(std::max<std::size_t>(length, 1), 0.0f);
-        }
+audio_clip render(const sound_recipe& recipe, int sample_rate, int /*threads*/) {
+    if (!recipe.music) {
+        clip_job job(recipe, sample_rate);
+        job.run(std::numeric_limits<long long>::max() / 2);
+        return job.take();
     }
-    apply_effects(buf, recipe.effects, rate, recipe.loop, threads);
-
-    float peak = 0;
-    for (float x : buf) peak = std::max(peak, std::abs(x));
-    if (peak > 0) {
-        const float scale = recipe.peak / peak;
-        for (float& x : buf) x *= scale;
-    }
-    if (!recipe.loop) {
-        // A clip cut short by its "length" would end on a step; a few milliseconds of fade
-        // make every clip end at rest.
-        const std::size_t fade = std::min(buf.size(), std::size_t(rate * 0.003f));
-        for (std::size_t i = 0; i < fade; ++i) buf[buf.size() - 1 - i] *= float(i) / float(fade);
-    }
-
+    // A piece as its stream plays it: a loop as it sounds from its second pass on (with the
+    // ring-out of the pass before over its start), a piece that does not loop from its start
+    // until it has rung out.
+    music_stream stream(compile_music(recipe, sample_rate));
     audio_clip clip;
     clip.name = recipe.name;
     clip.sample_rate = sample_rate;
-    clip.samples = std::move(buf);
+    const long long loop = loop_samples(*compile_music(recipe, sample_rate));
+    std::vector<float> block(music_stream::max_block);
+    if (recipe.loop) {
+        for (long long done = 0; done < loop;)
+            done += stream.render(block.data(), int(std::min<long long>(music_stream::max_block, loop - done)));
+        clip.samples.resize(std::size_t(loop));
+        for (long long done = 0; done < loop;)
+            done += stream.render(clip.samples.data() + done, int(std::min<long long>(music_stream::max_block, loop - done)));
+    } else {
+        for (int made; (made = stream.render(block.data(), music_stream::max_block)) > 0;)
+            clip.samples.insert(clip.samples.end(), block.begin(), block.begin() + made);
+    }
     return clip;
 }
 

@@ -25,7 +25,7 @@ clip_ptr constant(float value, int n, int rate = 48000) {
 }
 
 // A rising clip: the output then tells where in the clip the voice is. It stays below the
-// mixer's soft-clipping knee so that the output is exactly the clip times the volume.
+// limiter's ceiling so that the output is exactly the clip times the volume.
 float ramp_at(double position, int n) {
     return float(0.8 * position / n);
 }
@@ -152,7 +152,9 @@ TEST(mixer, starts_stops_and_level_changes_do_not_click) {
         {"stop", [](engine::mixer& m, int v) { m.stop(v); }, 0.0f},
         {"volume to 0", [](engine::mixer& m, int v) { m.set_volume(v, 0); }, 0.0f},
         {"volume to 0.25", [](engine::mixer& m, int v) { m.set_volume(v, 0.25f); }, 0.2f},
-        {"restart", [](engine::mixer& m, int v) { m.play(v, constant(0.8f, 48000), 1, 1, false); }, 0.8f},
+        // Restarted at a level whose overlap with the fading old play stays under the
+        // limiter's ceiling (a louder overlap is limited, and the limiter lets go slowly).
+        {"restart", [](engine::mixer& m, int v) { m.play(v, constant(0.4f, 48000), 1, 1, false); }, 0.4f},
         {"listener to 0", [](engine::mixer& m, int) { m.set_listener_volume(0); }, 0.0f},
         {"pause", [](engine::mixer& m, int) { m.set_paused(true); }, 0.0f},
         {"release", [](engine::mixer& m, int v) { m.release_voice(v); }, 0.0f},
@@ -222,8 +224,96 @@ TEST(mixer, many_loud_voices_stay_within_full_scale) {
         ASSERT_LE(std::abs(out[i]), 1.0f);
         ASSERT_EQ(out[i], out[i + 1]) << "both channels get the same mix";
     }
-    // Sixteen voices cancel sixteen; what remains is the single loud one, near full scale.
-    EXPECT_NEAR(out[2 * 900], 0.9f, 1e-6f);
+    // Sixteen voices cancel sixteen; what remains is the single loud one, held at the
+    // limiter's ceiling of -1 dBFS.
+    EXPECT_NEAR(out[2 * 900], 0.891251f, 1e-4f);
+}
+
+TEST(mixer, a_pile_of_loud_voices_peaks_at_minus_one_dbfs_and_never_reaches_full_scale) {
+    // Sixty-four full-scale tones and noise bursts started together and in waves: the mix
+    // would reach tens of times full scale.
+    engine::mixer m;
+    std::uint32_t seed = 7;
+    std::vector<int> voices;
+    for (int i = 0; i < 64; ++i) {
+        std::vector<float> s(24000);
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            const float tone = float(std::sin(2 * std::numbers::pi * (80.0 + 37.0 * i) * double(k) / 48000.0));
+            s[k] = i % 3 == 0 ? float(seed >> 8) / 8388608.0f - 1.0f : tone;
+        }
+        voices.push_back(m.create_voice());
+        m.play(voices.back(), make_clip(std::move(s)), 1, 1, i % 4 == 0);
+    }
+    float peak = 0, quiet_peak = 0;
+    double energy = 0;
+    std::size_t n = 0;
+    for (int block = 0; block < 60; ++block) {
+        if (block % 10 == 5)
+            for (std::size_t i = 0; i < voices.size(); i += 2) m.play(voices[i], constant(0.9f, 4800), 1, 1, false);
+        const auto out = render(m, 480);
+        for (float x : out) {
+            ASSERT_TRUE(std::isfinite(x));
+            ASSERT_LT(std::abs(x), 1.0f) << "a sample at full scale";
+            peak = std::max(peak, std::abs(x));
+            energy += double(x) * x;
+            ++n;
+        }
+    }
+    EXPECT_LE(20 * std::log10(peak), -1.0 + 1e-4) << "peak " << peak;
+    EXPECT_GT(std::sqrt(energy / double(n)), 0.2) << "limited, not silenced";
+    EXPECT_LT(m.limiter_lowest_gain(), 0.2f);
+    // Once the pile has ended, the limiter lets go and a quiet sound passes untouched.
+    for (int v : voices) m.stop(v);
+    render(m, 48000);
+    const int v = m.create_voice();
+    m.play(v, constant(0.3f, 48000), 1, 1, false);
+    const auto out = render(m, 2000);
+    for (std::size_t i = 200; i < out.size(); ++i) quiet_peak = std::max(quiet_peak, std::abs(out[i] - 0.3f));
+    EXPECT_LT(quiet_peak, 1e-3f);
+}
+
+// A clip handed out before it is made: its slot is filled in later.
+std::shared_ptr<engine::audio_clip> later_clip(std::shared_ptr<engine::clip_slot>& slot) {
+    auto c = std::make_shared<engine::audio_clip>();
+    c->name = "later";
+    slot = std::make_shared<engine::clip_slot>();
+    c->later = slot;
+    return c;
+}
+
+TEST(mixer, a_clip_made_later_plays_from_its_start_once_it_is_made) {
+    std::shared_ptr<engine::clip_slot> slot;
+    const auto clip = later_clip(slot);
+    engine::mixer m;
+    const int v = m.create_voice();
+    m.play(v, clip, 1, 1, false);
+    EXPECT_TRUE(m.is_playing(v)) << "as far as the game is concerned it plays";
+    const auto waiting = render(m, 4800);
+    EXPECT_TRUE(std::all_of(waiting.begin(), waiting.end(), [](float x) { return x == 0.0f; }));
+    slot->publish(ramp(1000));
+    const auto out = render(m, 1200);
+    for (int k = fade_in; k < 1000; ++k) EXPECT_NEAR(out[std::size_t(k)], ramp_at(k, 1000), 1e-6f) << k;
+    m.update(0);
+    EXPECT_FALSE(m.is_playing(v)) << "and ends with its clip";
+}
+
+TEST(mixer, a_one_shot_that_is_not_made_in_time_is_dropped_and_a_loop_waits) {
+    std::shared_ptr<engine::clip_slot> shot_slot, loop_slot;
+    const auto shot = later_clip(shot_slot);
+    const auto loop = later_clip(loop_slot);
+    engine::mixer m;
+    const int a = m.create_voice(), b = m.create_voice();
+    m.play(a, shot, 1, 1, false);
+    m.play(b, loop, 1, 1, true);
+    render(m, 13000);  // more than a quarter of a second
+    m.update(0);
+    EXPECT_FALSE(m.is_playing(a)) << "a late shot would be worse than none";
+    EXPECT_TRUE(m.is_playing(b));
+    shot_slot->publish(constant(0.25f, 48000));
+    loop_slot->publish(constant(0.5f, 1000));
+    const auto out = render(m, 3000);
+    EXPECT_NEAR(out.back(), 0.5f, 1e-6f) << "only the loop sounds, once made";
 }
 
 TEST(mixer, the_game_side_answers_for_voices_it_handed_out) {

@@ -86,6 +86,12 @@ TEST(recipe_parsing, bad_recipes_are_rejected_with_the_file_the_entry_and_the_fa
          one(R"({"length": 3, "music": {"bpm": 90, "instruments": {"a": {"layers": [{"wave": "sine"}]}},
                                                           "patterns": {"p": {"a": "C4"}}, "song": ["p"]}})"),
          "a music clip's length comes from its song"},
+        {"music with a peak",
+         one(R"({"peak": 0.8, "music": {"bpm": 90, "instruments": {"a": {"layers": [{"wave": "sine"}]}},
+                                                          "patterns": {"p": {"a": "C4"}}, "song": ["p"]}})"),
+         "sounds.zap: music is streamed and cannot be scaled to a peak; give its \"gain\" instead"},
+        {"an effect with a gain", one(R"({"gain": 0.5, "layers": [{"wave": "noise", "length": 1}]})"),
+         "\"gain\" is for music; an effect takes a \"peak\""},
     };
     for (const auto& c : cases)
         EXPECT_NE(error_of(c.json).find(c.expected), std::string::npos) << c.what << ": " << error_of(c.json);

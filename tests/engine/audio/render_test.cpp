@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -169,6 +170,64 @@ TEST(synth_render, music_is_the_same_on_one_thread_and_on_several) {
     ASSERT_GE(one.length_seconds(), 20.0f);
     EXPECT_EQ(one.samples, four.samples);
     expect_seamless(one, "chunked effects");
+}
+
+}  // namespace
+
+namespace {
+
+// The lowest 50 ms RMS level within 100 ms of a loop's seam, against its median, in dB
+// (the loop played three times over).
+double seam_dip_db(const audio_clip& c) {
+    std::vector<float> three;
+    for (int k = 0; k < 3; ++k) three.insert(three.end(), c.samples.begin(), c.samples.end());
+    const std::size_t win = 2400, hop = 240, n = c.samples.size();
+    std::vector<double> db;
+    double seam = 1e9;
+    for (std::size_t i = 0; i + win <= three.size(); i += hop) {
+        double e = 0;
+        for (std::size_t k = 0; k < win; ++k) e += double(three[i + k]) * three[i + k];
+        db.push_back(10 * std::log10(e / double(win) + 1e-20));
+        const std::size_t centre = (i + win / 2) % n;
+        if (std::min(centre, n - centre) < 4800) seam = std::min(seam, db.back());
+    }
+    std::sort(db.begin(), db.end());
+    return seam - db[db.size() / 2];
+}
+
+TEST(synth_render, a_loop_has_no_dc) {
+    // A narrow square sits off centre (30 % up, 70 % down); through a low-pass the offset
+    // stays. Played as a loop it would push the speaker off centre for as long as it runs.
+    const auto c = render_one(R"({"length": 2, "loop": true, "layers": [
+        {"wave": "square", "freq": 82.5, "pulse": 0.3, "filter": {"type": "lowpass", "freq": 600}},
+        {"wave": "saw", "freq": 55, "vibrato": [3, 0.15], "filter": {"type": "lowpass", "freq": 420}}]})");
+    double sum = 0;
+    float peak = 0;
+    for (float x : c.samples) {
+        sum += x;
+        peak = std::max(peak, std::abs(x));
+    }
+    EXPECT_NEAR(sum / double(c.samples.size()), 0.0, 1e-6);
+    EXPECT_FLOAT_EQ(peak, 0.9f) << "the peak is set after the offset is taken out";
+}
+
+TEST(synth_render, a_steady_drone_keeps_its_level_across_the_seam) {
+    // Noise and a wobbling tone, each meeting itself at the seam: the cross-fade neither
+    // dips (linear weights on uncorrelated noise would lose 3 dB) nor swells.
+    const auto c = render_one(R"({"length": 2, "loop": true, "layers": [
+        {"wave": "noise", "tremolo": [6, 0.25], "filter": {"type": "lowpass", "freq": 650, "q": 0.9}},
+        {"wave": "saw", "freq": 55, "vibrato": [3, 0.15], "gain": 0.5, "filter": {"type": "lowpass", "freq": 420}}]})");
+    EXPECT_GT(seam_dip_db(c), -1.5);
+}
+
+TEST(synth_render, music_is_scaled_by_its_gain) {
+    const std::string body = R"("music": {"bpm": 120,
+        "instruments": {"beep": {"layers": [{"wave": "triangle", "env": [0.01, 0, 1, 0.05]}]}},
+        "patterns": {"p": {"beep": "A4 . C5 ."}}, "song": ["p"]})";
+    const auto one = render_one("{" + body + "}");
+    const auto half = render_one("{" + body + R"(, "gain": 0.5})");
+    ASSERT_EQ(one.samples.size(), half.samples.size());
+    for (std::size_t i = 0; i < one.samples.size(); i += 97) ASSERT_FLOAT_EQ(half.samples[i], one.samples[i] * 0.5f);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
+
+#include "engine/audio/audio.h"
 
 namespace {
 
@@ -43,6 +47,38 @@ TEST(spsc_queue, carries_a_long_sequence_between_two_threads) {
     }
     producer.join();
     EXPECT_TRUE(in_order) << "the consumer saw every value once, in order";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(audio_stream, carries_samples_in_order_across_the_ring_and_never_overfills) {
+    engine::audio_stream s(5);  // rounded up to 8
+    EXPECT_EQ(s.capacity(), 8u);
+    std::vector<float> got;
+    float next = 0;
+    float buf[8];
+    for (int round = 0; round < 20; ++round) {
+        float in[6];
+        for (float& x : in) x = next++;
+        const std::size_t room = s.writable();
+        const std::size_t wrote = s.write(in, 6);
+        EXPECT_EQ(wrote, std::min<std::size_t>(6, room)) << "a full ring takes no more";
+        next -= float(6 - wrote);
+        EXPECT_LE(s.readable(), s.capacity());
+        const std::size_t read = s.read(buf, std::size_t(round % 3 + 3));
+        got.insert(got.end(), buf, buf + read);
+    }
+    while (const std::size_t read = s.read(buf, 8)) got.insert(got.end(), buf, buf + read);
+    ASSERT_EQ(got.size(), std::size_t(next));
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], float(i));
+    EXPECT_FALSE(s.finished());
+    s.finish();
+    EXPECT_TRUE(s.finished());
+    EXPECT_FALSE(s.closed());
+    s.close();
+    EXPECT_TRUE(s.closed());
 }
 
 }  // namespace
