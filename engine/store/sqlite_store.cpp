@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
+#include <system_error>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -23,10 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Opening may wait for another game instance that is writing; a frame's commit must not
-// stall the game, so it gives up quickly and tries again later; closing is the last chance.
+// Opening may wait for another game instance that is writing; a batch gives up quickly and
+// is tried again later, so that a save held busy by another program holds back little
+// (and, without a writer thread, stalls a frame little); closing is the last chance.
 constexpr int open_busy_ms = 5000;
-constexpr int frame_busy_ms = 100;
+constexpr int writer_busy_ms = 100;
 constexpr int close_busy_ms = 2000;
 constexpr int longest_commit_pause = 63;  // commit() calls skipped at most between retries
 
@@ -174,19 +177,56 @@ fs::path move_aside(const fs::path& file, std::string& problem) {
 
 }  // namespace
 
+struct sqlite_store::writer_state {
+    std::mutex mutex;
+    std::condition_variable wake;  // to the writer: there is work, or it must stop
+    std::condition_variable done;  // to the game: an attempt has finished
+    bool threaded = false;
+
+    entry_map waiting;  // handed over by commit(), not yet taken by the writer
+    std::uint64_t waiting_batch = 0;
+    entry_map current;  // being written, or kept after a failed attempt
+    std::uint64_t current_batch = 0;
+    std::atomic<std::uint64_t> durable{0};
+
+    bool go = false;  // the writer may try now
+    bool writing = false;
+    bool stop = false;
+
+    // After a failure, the writer tries again at growing intervals counted in commit()
+    // calls, so that a save held busy by another program costs little.
+    bool failing = false;
+    int failed_attempts = 0;
+    int commits_to_skip = 0;
+    std::string last_failure;  // the failure last reported
+
+    std::vector<std::string> reports;  // made on the writer, delivered by the game's thread
+};
+
 // --- opening ---------------------------------------------------------------------------
 
-sqlite_store::sqlite_store(fs::path file, store_report report)
+sqlite_store::sqlite_store(fs::path file, store_report report, store_options options)
     : file_(std::move(file)), report_(std::move(report)) {
     try {
         open_database();
         load_values();
         // Validated: from now on closing may fold the log back into the database.
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-        sqlite3_busy_timeout(db_, frame_busy_ms);
+        sqlite3_busy_timeout(db_, writer_busy_ms);
     } catch (...) {
         close_handles();
         throw;
+    }
+    writer_ = std::make_unique<writer_state>();
+    if (options.writer_thread) {
+        try {
+            // From here on only the writer uses the connection, until close() joins it.
+            writer_->threaded = true;
+            thread_ = std::thread([this] { run_writer(); });
+        } catch (const std::system_error&) {
+            writer_->threaded = false;
+            // No thread to be had: commit() writes itself, as in a build without threads.
+        }
     }
 }
 
@@ -428,6 +468,11 @@ void sqlite_store::load_values() {
                    "\"); it reads 0");
             continue;
         }
+        // Written before keys were checked, or by another program: read as it is, and
+        // named in a form that any log or dump can hold.
+        if (const std::string problem = key_problem(key); !problem.empty())
+            report("save: " + quoted(file_) + " holds a malformed key \"" + escaped_key(key) + "\" (" + problem +
+                   "); it is read as it is, and the game cannot write it");
         values_.insert_or_assign(std::move(key), e);
     }
     if (rc != SQLITE_DONE) {
@@ -441,6 +486,7 @@ void sqlite_store::load_values() {
 // --- values ----------------------------------------------------------------------------
 
 void sqlite_store::set_entry(std::string_view key, const entry& value) {
+    check_store_key(key);
     auto it = values_.find(key);
     if (it == values_.end()) {
         it = values_.emplace(std::string(key), value).first;
@@ -500,13 +546,15 @@ std::map<std::string, float> sqlite_store::all_floats() const {
 
 // --- saving ----------------------------------------------------------------------------
 
+
+
 void sqlite_store::rollback_if_open() {
     if (sqlite3_get_autocommit(db_)) return;
     sqlite3_step(rollback_);
     sqlite3_reset(rollback_);
 }
 
-bool sqlite_store::write_pending() {
+bool sqlite_store::write_batch(const entry_map& batch) {
     // Runs a prepared statement to completion; on failure keeps SQLite's message.
     const auto run = [&](sqlite3_stmt* stmt) {
         const int rc = sqlite3_step(stmt);
@@ -520,9 +568,7 @@ bool sqlite_store::write_pending() {
         rollback_if_open();
         return false;
     }
-    for (const auto& it : dirty_) {
-        const std::string& key = it->first;
-        const entry& e = it->second;
+    for (const auto& [key, e] : batch) {
         sqlite3_bind_text(upsert_, 1, key.data(), int(key.size()), SQLITE_STATIC);
         sqlite3_bind_text(upsert_, 2, e.is_float ? "float" : "int", -1, SQLITE_STATIC);
         unsigned char bytes[4];
@@ -543,52 +589,164 @@ bool sqlite_store::write_pending() {
         rollback_if_open();
         return false;
     }
-    for (const auto& it : dirty_) it->second.dirty = false;
-    dirty_.clear();
     return true;
 }
 
+void sqlite_store::attempt_write(std::unique_lock<std::mutex>& lock, bool closing) {
+    writer_state& w = *writer_;
+    w.go = false;
+    // What waits behind a failed or finished batch joins it: later values replace earlier
+    // ones, and the merged transaction still holds whole frames only.
+    for (auto& [key, e] : w.waiting) w.current.insert_or_assign(key, e);
+    if (!w.waiting.empty()) w.current_batch = w.waiting_batch;
+    w.waiting.clear();
+    if (w.current.empty()) return;
+    if (closing) sqlite3_busy_timeout(db_, close_busy_ms);
+    w.writing = true;
+    lock.unlock();
+    const bool ok = write_batch(w.current);  // `current` belongs to the writer alone
+    lock.lock();
+    w.writing = false;
+    if (ok) {
+        w.durable.store(w.current_batch);
+        w.current.clear();
+        if (w.failing)
+            w.reports.push_back("save: " + quoted(file_) + " is written again after " +
+                                std::to_string(w.failed_attempts) + " failed attempts");
+        w.failing = false;
+        w.failed_attempts = 0;
+        w.commits_to_skip = 0;
+        w.last_failure.clear();
+        w.go = !w.waiting.empty();
+    } else if (closing) {
+        w.reports.push_back("save: cannot write " + quoted(file_) + " before closing (" + last_error_ + "); " +
+                            std::to_string(w.current.size()) + " changed values are not saved");
+    } else {
+        ++w.failed_attempts;
+        w.failing = true;
+        w.commits_to_skip = std::min((1 << std::min(w.failed_attempts - 1, 6)) - 1, longest_commit_pause);
+        // Reported once per kind of failure, not at every attempt while it persists.
+        if (last_error_ != w.last_failure) {
+            w.reports.push_back("save: cannot write " + quoted(file_) + " (" + last_error_ +
+                                "); progress is not being saved for now: " + std::to_string(w.current.size()) +
+                                " changed values are kept in memory and saving is tried again");
+            w.last_failure = last_error_;
+        }
+        w.go = false;  // batches handed meanwhile wait for the next retry
+    }
+    w.done.notify_all();
+}
+
+void sqlite_store::run_writer() {
+    std::unique_lock lock(writer_->mutex);
+    for (;;) {
+        writer_->wake.wait(lock, [&] { return writer_->go || writer_->stop; });
+        if (writer_->stop) break;
+        attempt_write(lock, false);
+    }
+    attempt_write(lock, true);
+}
+
+void sqlite_store::deliver_reports() {
+    if (!writer_) return;
+    std::vector<std::string> reports;
+    {
+        const std::lock_guard lock(writer_->mutex);
+        reports.swap(writer_->reports);
+    }
+    for (const auto& m : reports) report(m);
+}
+
 void sqlite_store::commit() {
-    if (dirty_.empty()) return;
+    deliver_reports();
     if (!db_) {
-        if (!reported_closed_)
+        if (!dirty_.empty() && !reported_closed_)
             report("save: " + quoted(file_) + " is closed; later changes are kept in memory only");
         reported_closed_ = true;
         return;
     }
-    if (commits_to_skip_ > 0) {
-        --commits_to_skip_;
-        return;
+    writer_state& w = *writer_;
+    bool nudge = false;
+    {
+        std::unique_lock lock(w.mutex);
+        if (!dirty_.empty()) {
+            for (const auto& it : dirty_) {
+                it->second.dirty = false;
+                w.waiting.insert_or_assign(it->first, it->second);
+            }
+            dirty_.clear();
+            w.waiting_batch = ++handed_;
+        }
+        if (w.failing) {
+            if (w.commits_to_skip > 0)
+                --w.commits_to_skip;
+            else
+                w.go = true;
+        } else if (!w.waiting.empty()) {
+            w.go = true;
+        }
+        nudge = w.go;
+        if (nudge && !w.threaded) attempt_write(lock, false);
     }
-    if (write_pending()) {
-        if (failed_commits_ > 0)
-            report("save: " + quoted(file_) + " is written again after " + std::to_string(failed_commits_) +
-                   " failed attempts");
-        failed_commits_ = 0;
-        last_failure_.clear();
-        return;
+    if (nudge && w.threaded) w.wake.notify_one();
+    deliver_reports();
+}
+
+bool sqlite_store::wait_for_writer() {
+    if (writer_) {
+        std::unique_lock lock(writer_->mutex);
+        writer_->done.wait(lock, [&] { return !writer_->go && !writer_->writing; });
     }
-    ++failed_commits_;
-    commits_to_skip_ = std::min((1 << std::min(failed_commits_ - 1, 6)) - 1, longest_commit_pause);
-    // Reported once per kind of failure, not at every frame it persists.
-    if (last_error_ != last_failure_) {
-        report("save: cannot write " + quoted(file_) + " (" + last_error_ + "); " +
-               std::to_string(dirty_.size()) + " changed values are kept and saving is tried again");
-        last_failure_ = last_error_;
+    deliver_reports();
+    return pending_count() == 0;
+}
+
+std::size_t sqlite_store::pending_count() const {
+    if (!writer_) return dirty_.size();
+    const std::lock_guard lock(writer_->mutex);
+    std::size_t n = writer_->current.size();
+    for (const auto& [key, e] : writer_->waiting) n += writer_->current.count(key) ? 0 : 1;
+    for (const auto& it : dirty_)
+        n += writer_->current.count(it->first) || writer_->waiting.count(it->first) ? 0 : 1;
+    return n;
+}
+
+std::uint64_t sqlite_store::durable_batch() const {
+    return writer_ ? writer_->durable.load() : 0;
+}
+
+key_value_store::save_status sqlite_store::status() const {
+    if (!db_) return {false, "progress is not being saved: " + quoted(file_) + " is closed"};
+    const std::lock_guard lock(writer_->mutex);
+    if (writer_->failing)
+        return {false, "progress is not being saved: cannot write " + quoted(file_) + " (" +
+                           writer_->last_failure + "); trying again"};
+    return {};
+}
+
+void sqlite_store::stop_writer() {
+    if (!writer_) return;
+    std::unique_lock lock(writer_->mutex);
+    for (const auto& it : dirty_) {
+        it->second.dirty = false;
+        writer_->waiting.insert_or_assign(it->first, it->second);
+    }
+    if (!dirty_.empty()) writer_->waiting_batch = ++handed_;
+    dirty_.clear();
+    if (thread_.joinable()) {
+        writer_->stop = true;
+        lock.unlock();
+        writer_->wake.notify_one();
+        thread_.join();
+    } else {
+        attempt_write(lock, true);
     }
 }
 
 void sqlite_store::close() {
     if (!db_) return;
-    if (!dirty_.empty()) {
-        sqlite3_busy_timeout(db_, close_busy_ms);
-        if (!write_pending())
-            report("save: cannot write " + quoted(file_) + " before closing (" + last_error_ + "); " +
-                   std::to_string(dirty_.size()) + " changed values are not saved");
-        else if (failed_commits_ > 0)
-            report("save: " + quoted(file_) + " is written again after " + std::to_string(failed_commits_) +
-                   " failed attempts");
-    }
+    stop_writer();
+    deliver_reports();
     close_handles();
 }
 

@@ -263,7 +263,7 @@ TEST_F(save_damage_test, a_thousand_mutated_saves_are_read_or_kept_intact) {
         // Whatever was accepted, the game can go on saving in it.
         save->write_int("level_no", round);
         save->commit();
-        ASSERT_EQ(save->pending_count(), 0u) << "round " << round << ": an accepted save cannot be written\n"
+        ASSERT_TRUE(save->wait_for_writer()) << "round " << round << ": an accepted save cannot be written\n"
                                              << joined(messages);
         ASSERT_EQ(save->read_int("level_no"), round);
     }
@@ -287,6 +287,7 @@ const fault_case io_faults[] = {
 // A full disk or an I/O error at any write or sync of a save: no crash, a clear message,
 // the values stay in memory and are saved at a later commit once the disk works again;
 // the file on disk holds the old values or the new ones, never a mix, and stays intact.
+// With and without the writer thread; the failure is reported by the commit() after it.
 TEST_F(save_damage_test, io_errors_at_every_write_and_sync_of_a_save_lose_nothing) {
     constexpr int keys = 10;
     const auto write_all = [](engine::key_value_store& s, int v) {
@@ -299,11 +300,12 @@ TEST_F(save_damage_test, io_errors_at_every_write_and_sync_of_a_save_lose_nothin
             if (s.read_int("key " + std::to_string(k)) != v) return false;
         return s.read_float("float") == float(v) + 0.5f;
     };
+    for (const bool writer_thread : {true, false})
     for (const auto& c : io_faults) {
         for (const bool disk_recovers : {true, false}) {
             bool fired = true;
             for (long n = 1; fired; ++n) {
-                SCOPED_TRACE(std::string(c.name) +
+                SCOPED_TRACE(std::string(writer_thread ? "writer thread, " : "no writer thread, ") + c.name +
                              (disk_recovers ? ", disk recovers" : ", disk stays broken") +
                              ", failing from call " + std::to_string(n));
                 ASSERT_LT(n, 200) << "the fault never stops firing";
@@ -315,12 +317,13 @@ TEST_F(save_damage_test, io_errors_at_every_write_and_sync_of_a_save_lose_nothin
                 bool failed_commit = false;
                 {
                     fault_vfs vfs;
-                    sqlite_store store(file, collect);
+                    sqlite_store store(file, collect, {.writer_thread = writer_thread});
                     vfs.fail_from(n, c.ops, c.code);
                     write_all(store, 2);
                     store.commit();
-                    failed_commit = store.pending_count() > 0;
+                    failed_commit = !store.wait_for_writer();
                     if (failed_commit) {
+                        EXPECT_FALSE(store.status().saving);
                         EXPECT_EQ(store.pending_count(), std::size_t(keys + 1));
                         EXPECT_TRUE(holds(store, 2)) << "the store forgot the values it could not save";
                         EXPECT_TRUE(mentions(messages, "cannot write \"" + file.string() + "\""))
@@ -329,8 +332,12 @@ TEST_F(save_damage_test, io_errors_at_every_write_and_sync_of_a_save_lose_nothin
                     }
                     if (disk_recovers) {
                         vfs.disarm();
-                        store.commit();
-                        EXPECT_EQ(store.pending_count(), 0u) << "not saved at the next commit";
+                        for (int frame = 0; frame < 3 && store.pending_count() > 0; ++frame) {
+                            store.commit();
+                            store.wait_for_writer();
+                        }
+                        EXPECT_EQ(store.pending_count(), 0u) << "not saved at the next commits";
+                        EXPECT_TRUE(store.status().saving);
                     }
                     store.close();
                     fired = vfs.fired();

@@ -31,16 +31,14 @@ using sqlite_store_test = save_dir_test;
 // game restarts, whatever the keys look like.
 TEST_F(sqlite_store_test, values_come_back_after_reopen_exactly_as_a_memory_store_holds_them) {
     using write = std::pair<std::string, std::variant<int, float>>;
-    const std::string long_key(10000, 'k');
+    const std::string long_key(engine::max_key_bytes, 'k');
     const std::vector<write> writes = {
         {"first_time", 1},
         {"user_price", std::numeric_limits<int>::min()},
         {"level_no", std::numeric_limits<int>::max()},
         {"ship_endurance_capacity", 0.015f},
-        {"", 5},
         {"it's'); DROP TABLE settings; --", 6},
         {"ключ ✓", 7.5f},
-        {std::string("a\0b", 3), 8},
         {"a", 9},
         {long_key, 10},
         {"negative zero", -0.0f},
@@ -86,6 +84,76 @@ TEST_F(sqlite_store_test, values_come_back_after_reopen_exactly_as_a_memory_stor
     EXPECT_EQ(integrity_check(file), "ok");
 }
 
+// A key that is not valid UTF-8, empty, holds a control character or is absurdly long is
+// refused at the write with a message naming the problem, by both stores, and nothing is
+// written; a save that already holds such keys (from before the check, or another
+// program) still loads, reads them, and names them escaped.
+TEST_F(sqlite_store_test, malformed_keys_are_refused_on_write_and_read_from_old_saves) {
+    struct key_case {
+        std::string key;
+        const char* problem;
+        const char* escaped;
+    };
+    const key_case cases[] = {
+        {"", "empty", ""},
+        {"bad \xff byte", "not valid UTF-8", "bad \\xff byte"},
+        {"cut \xe2\x9c", "not valid UTF-8", "cut \\xe2\\x9c"},
+        {"overlong \xc0\xaf", "not valid UTF-8", "overlong \\xc0\\xaf"},
+        {"surrogate \xed\xa0\x80", "not valid UTF-8", "surrogate \\xed\\xa0\\x80"},
+        {std::string("nul\0inside", 10), "control character", "nul\\x00inside"},
+        {"new\nline", "control character", "new\\x0aline"},
+        {"c1 \xc2\x85", "control character", "c1 \\xc2\\x85"},
+        {std::string(engine::max_key_bytes + 1, 'k'), "bytes long", nullptr},
+    };
+    sqlite_store store(file, collect);
+    engine::memory_store memory;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(engine::escaped_key(c.key.substr(0, 40)));
+        EXPECT_NE(engine::key_problem(c.key).find(c.problem), std::string::npos) << engine::key_problem(c.key);
+        if (c.escaped) {
+            EXPECT_EQ(engine::escaped_key(c.key), c.escaped);
+        }
+        for (engine::key_value_store* s : {static_cast<engine::key_value_store*>(&store),
+                                           static_cast<engine::key_value_store*>(&memory)}) {
+            try {
+                s->write_int(c.key, 1);
+                ADD_FAILURE() << "write_int accepted the key";
+            } catch (const engine::bad_key_error& e) {
+                EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+            }
+            EXPECT_THROW(s->write_float(c.key, 1.0f), engine::bad_key_error);
+            EXPECT_TRUE(s->all_ints().empty() && s->all_floats().empty());
+        }
+    }
+    EXPECT_EQ(store.pending_count(), 0u);
+    store.close();
+    // Good keys near the edges pass.
+    for (const std::string& good : {std::string("a"), std::string(engine::max_key_bytes, 'k'),
+                                    std::string("ключ ✓ \xf0\x9f\x9a\x80")})
+        EXPECT_EQ(engine::key_problem(good), "") << good;
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO settings VALUES (CAST(x'62616420ff' AS TEXT), 'int', 7),"
+                           " (CAST(x'6e756c00' AS TEXT), 'float', 0.5), ('user_price', 'int', 31337)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    messages.clear();
+    sqlite_store old(file, collect);
+    EXPECT_EQ(old.read_int("user_price"), 31337);
+    EXPECT_EQ(old.read_int("bad \xff"), 7);
+    EXPECT_EQ(old.read_float(std::string("nul\0", 4)), 0.5f);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("\"bad \\xff\""), std::string::npos) << messages[0];
+    EXPECT_NE(messages[1].find("\"nul\\x00\""), std::string::npos) << messages[1];
+    old.write_int("user_price", 1);
+    old.commit();
+    EXPECT_TRUE(old.wait_for_writer());
+}
+
 // A screen writes the same key every frame: that must reach neither the disk nor a lock,
 // and a commit writes all its changes in one transaction (one sync, however many keys).
 TEST_F(sqlite_store_test, unchanged_writes_cost_no_io_and_a_commit_is_one_transaction) {
@@ -96,6 +164,7 @@ TEST_F(sqlite_store_test, unchanged_writes_cost_no_io_and_a_commit_is_one_transa
     store.write_float("zero", 0.0f);
     store.commit();
 
+    store.wait_for_writer();
     const auto before = vfs.counts();
     for (int frame = 0; frame < 10; ++frame) {
         store.write_int("weapon_index", 2);
@@ -103,6 +172,7 @@ TEST_F(sqlite_store_test, unchanged_writes_cost_no_io_and_a_commit_is_one_transa
         store.write_float("zero", 0.0f);
         store.commit();
     }
+    store.wait_for_writer();
     EXPECT_EQ(vfs.counts(), before) << "unchanged values or empty commits touched the save";
     EXPECT_EQ(store.pending_count(), 0u);
 
@@ -114,7 +184,7 @@ TEST_F(sqlite_store_test, unchanged_writes_cost_no_io_and_a_commit_is_one_transa
             store.write_int("key " + std::to_string(k), store.read_int("key 0") + 1);
         const long syncs = vfs.counts().syncs;
         store.commit();
-        EXPECT_EQ(store.pending_count(), 0u);
+        EXPECT_TRUE(store.wait_for_writer());
         return vfs.counts().syncs - syncs;
     };
     const long one_key = syncs_of_commit(1);
@@ -130,6 +200,7 @@ TEST_F(sqlite_store_test, a_busy_save_keeps_the_values_and_saves_them_later) {
     sqlite_store store(file, collect);
     store.write_int("user_price", 100);
     store.commit();
+    store.wait_for_writer();
 
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
@@ -137,17 +208,22 @@ TEST_F(sqlite_store_test, a_busy_save_keeps_the_values_and_saves_them_later) {
     store.write_int("user_price", 250);
     store.write_float("ship_endurance_capacity", 0.02f);
     store.commit();
+    EXPECT_FALSE(store.wait_for_writer());
     EXPECT_EQ(store.pending_count(), 2u);
     EXPECT_EQ(store.read_int("user_price"), 250);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find(file.string()), std::string::npos) << messages[0];
     EXPECT_NE(messages[0].find("locked"), std::string::npos) << messages[0];
     store.commit();  // still locked: the same failure is not reported again
+    store.wait_for_writer();
     EXPECT_EQ(messages.size(), 1u);
 
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    for (int frame = 0; frame < 100 && store.pending_count() > 0; ++frame) store.commit();
+    for (int frame = 0; frame < 100 && store.pending_count() > 0; ++frame) {
+        store.commit();
+        store.wait_for_writer();
+    }
     EXPECT_EQ(store.pending_count(), 0u) << "the values were not saved after the lock was released";
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[1].find("written again"), std::string::npos) << messages[1];
