@@ -341,6 +341,141 @@ bool check_layout(const open_query& q) {
     return false;
 }
 
+std::uint32_t be32(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+// SQLite's write-ahead-log checksum: a running pair over 32-bit words, read in the byte
+// order the log's magic number names.
+void wal_checksum(const unsigned char* data, std::size_t n, bool big_endian, std::uint32_t& s0,
+                  std::uint32_t& s1) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        const std::uint32_t a = big_endian ? be32(data + i) : le32(data + i);
+        const std::uint32_t b = big_endian ? be32(data + i + 4) : le32(data + i + 4);
+        s0 += a + s1;
+        s1 += b + s0;
+    }
+}
+
+// SQLite replays a write-ahead log up to its first frame that fails its checksum and drops
+// the rest. What a kill or a power cut leaves at the end of the log (a frame cut short,
+// frames of a transaction that never committed, frames of an older round of the log) is
+// normal and holds nothing acknowledged. A log in which frames after the failing one still
+// check out on their own and complete transactions is damaged: replaying it would silently
+// drop committed progress. Returns what is wrong, or empty. `page_size` is the database's
+// (0 when it has none), so that a flipped bit in the log's header cannot hide the frames.
+std::string wal_damage(const std::string& log, std::uint32_t page_size) {
+    constexpr std::size_t header_size = 32, frame_header_size = 24;
+    if (log.size() < header_size) return {};
+    const auto* b = reinterpret_cast<const unsigned char*>(log.data());
+    const std::uint32_t magic = be32(b);
+    const bool known_magic = magic == 0x377f0682 || magic == 0x377f0683;
+    if (page_size == 0) page_size = be32(b + 8);
+    if (page_size < 512 || page_size > 65536 || (page_size & (page_size - 1)) != 0) return {};
+    const std::size_t frame_size = frame_header_size + page_size;
+    const std::size_t frames = (log.size() - header_size) / frame_size;
+    if (frames == 0) return {};
+    const auto frame = [&](std::size_t i) { return b + header_size + i * frame_size; };
+    // Whether frame i checks out when its checksum starts from `seed`.
+    const auto frame_ok = [&](std::size_t i, bool big_endian, const std::uint32_t seed[2], const unsigned char* salts) {
+        const unsigned char* f = frame(i);
+        if (std::memcmp(f + 8, salts, 8) != 0) return false;
+        std::uint32_t s0 = seed[0], s1 = seed[1];
+        wal_checksum(f, 8, big_endian, s0, s1);
+        wal_checksum(f + frame_header_size, page_size, big_endian, s0, s1);
+        return s0 == be32(f + 16) && s1 == be32(f + 20);
+    };
+    const std::uint32_t header_sum[2] = {be32(b + 24), be32(b + 28)};
+
+    // The frames SQLite would replay.
+    std::size_t first_bad = 0;
+    bool header_ok = false;
+    if (known_magic) {
+        std::uint32_t s0 = 0, s1 = 0;
+        wal_checksum(b, 24, magic & 1, s0, s1);
+        header_ok = be32(b + 4) == 3007000 && be32(b + 8) == page_size && s0 == header_sum[0] && s1 == header_sum[1];
+    }
+    if (header_ok) {
+        std::uint32_t seed[2] = {header_sum[0], header_sum[1]};
+        for (; first_bad < frames && frame_ok(first_bad, magic & 1, seed, b + 16); ++first_bad) {
+            seed[0] = be32(frame(first_bad) + 16);
+            seed[1] = be32(frame(first_bad) + 20);
+        }
+        if (first_bad == frames) return {};
+    }
+    // The frames after it, each checked on its own against the checksum its predecessor
+    // holds. With a damaged header the first frame's salts stand for the log's round.
+    const unsigned char* salts = header_ok ? b + 16 : frame(0) + 8;
+    for (const bool big_endian : {true, false}) {
+        if (known_magic && big_endian != bool(magic & 1)) continue;
+        std::size_t hidden_commits = 0;
+        for (std::size_t j = first_bad; j < frames; ++j) {
+            const std::uint32_t seed[2] = {j == 0 ? header_sum[0] : be32(frame(j - 1) + 16),
+                                           j == 0 ? header_sum[1] : be32(frame(j - 1) + 20)};
+            if (be32(frame(j) + 4) != 0 && frame_ok(j, big_endian, seed, salts)) ++hidden_commits;
+        }
+        if (hidden_commits > 0)
+            return (header_ok ? "frame " + std::to_string(first_bad + 1) + " of " + std::to_string(frames)
+                              : std::string("its header")) +
+                   " is damaged, and " + std::to_string(hidden_commits) +
+                   " committed transactions after it would be dropped";
+    }
+    return {};
+}
+
+// Copies `bytes` to a new file "<base>.damaged-<stamp>[-n]", never replacing one, and syncs
+// it. Returns its name, or empty with `problem` set.
+fs::path keep_copy(const fs::path& base, const std::string& bytes, std::string& problem) {
+    const std::string stamp = utc_stamp();
+    for (int n = 1; n <= 1000; ++n) {
+        const fs::path target = with_suffix(base, ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : ""));
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            problem = std::strerror(errno);
+            return {};
+        }
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) break;
+            done += std::size_t(w);
+        }
+        const bool ok = done == bytes.size() && ::fsync(fd) == 0;
+        if (!ok) problem = std::strerror(errno);
+        ::close(fd);
+        if (ok) return target;
+        ::unlink(target.c_str());
+        return {};
+    }
+    problem = "no free name to copy it to";
+    return {};
+}
+
+bool read_whole(const fs::path& p, std::string& out) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t r = ::read(fd, buffer, sizeof buffer);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (r == 0) break;
+        out.append(buffer, std::size_t(r));
+    }
+    ::close(fd);
+    return true;
+}
+
 }  // namespace
 
 void sqlite_store::open_database() {
@@ -359,6 +494,7 @@ void sqlite_store::open_database() {
     const auto wal_size = fs::file_size(wal, ec);
     if (db_empty && !ec && wal_size > 0)
         q.damaged("it has a write-ahead log " + quoted(wal) + " but no database content");
+    if (!db_empty && !ec && wal_size > 0) check_log();
 
     const int rc = sqlite3_open_v2(
         file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
@@ -432,6 +568,30 @@ void sqlite_store::open_database() {
     prepare(upsert_sql, upsert_);
     prepare("COMMIT", commit_);
     prepare("ROLLBACK", rollback_);
+}
+
+void sqlite_store::check_log() {
+    const open_query q(nullptr, file_);
+    // Opening replays the log and, once it is folded in, deletes it: a damaged one is
+    // copied first, byte for byte, and the save opens with what precedes the damage.
+    const fs::path wal = with_suffix(file_, "-wal");
+    std::string db_head, log;
+    std::uint32_t page_size = 0;
+    if (read_whole(file_, db_head) && db_head.size() >= 100) {
+        const auto* h = reinterpret_cast<const unsigned char*>(db_head.data());
+        page_size = std::uint32_t(h[16]) << 8 | h[17];
+        if (page_size == 1) page_size = 65536;
+    }
+    if (!read_whole(wal, log)) return;  // SQLite will say what is wrong with it
+    const std::string damage = wal_damage(log, page_size);
+    if (damage.empty()) return;
+    std::string problem;
+    const fs::path kept = keep_copy(wal, log, problem);
+    if (kept.empty())
+        q.unusable("its write-ahead log " + quoted(wal) + " is damaged (" + damage + ") and cannot be kept (" +
+                   problem + ")");
+    report("save: the write-ahead log " + quoted(wal) + " is damaged: " + damage + "; it is kept as " +
+           quoted(kept) + " and the save opens with the progress before the damage");
 }
 
 void sqlite_store::load_values() {

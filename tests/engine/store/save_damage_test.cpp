@@ -130,6 +130,88 @@ TEST_F(save_damage_test, damaged_saves_are_moved_aside_intact_and_replaced_by_a_
     }
 }
 
+// A save as a kill leaves it: several committed transactions still in the write-ahead log,
+// round r writing "round" = r, "user_price" = 1000 r and "unlocked_level" = r.
+std::pair<std::string, std::string> save_with_log(const fs::path& file, int rounds) {
+    std::pair<std::string, std::string> bytes;
+    {
+        sqlite_store store(file, {}, {.writer_thread = false});
+        for (int r = 1; r <= rounds; ++r) {
+            store.write_int("round", r);
+            store.write_int("user_price", 1000 * r);
+            store.write_int("unlocked_level", r);
+            store.commit();
+        }
+        bytes = {read_bytes(file), read_bytes(with_suffix(file, "-wal"))};
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(with_suffix(file, suffix));
+    return bytes;
+}
+
+// What a kill leaves at the end of the log is normal and opens without a word; damage that
+// would drop committed transactions is told apart, said in one line, and the log is kept
+// byte for byte beside the save before SQLite folds in what precedes the damage.
+TEST_F(save_damage_test, a_damaged_log_is_reported_and_kept_and_a_torn_tail_is_not) {
+    constexpr int rounds = 8;
+    const auto [db, wal] = save_with_log(file, rounds);
+    constexpr std::size_t page = 4096, frame = 24 + page;
+    const std::size_t frames = (wal.size() - 32) / frame;
+    ASSERT_GE(frames, std::size_t(rounds)) << "the log does not hold the rounds";
+    const auto flipped = [&](std::size_t at) {
+        std::string bytes = wal;
+        bytes[at] = char(bytes[at] ^ 0x10);
+        return bytes;
+    };
+    struct log_case {
+        const char* name;
+        std::string log;
+        bool damaged;
+        int round_at_least, round_at_most;  // what the save reads after opening
+    };
+    const log_case cases[] = {
+        {"intact", wal, false, rounds, rounds},
+        {"torn tail: the last frame cut short", wal.substr(0, wal.size() - page / 2), false, rounds - 1,
+         rounds - 1},
+        {"torn tail: the last frame zeroed",
+         wal.substr(0, wal.size() - frame) + std::string(frame, '\0'), false, rounds - 1, rounds - 1},
+        {"a bit flipped in an early frame's page", flipped(32 + frame + 24 + 300), true, 0, rounds - 1},
+        {"a bit flipped in an early frame's header", flipped(32 + 2 * frame + 17), true, 0, rounds - 1},
+        {"a bit flipped in the log's header", flipped(17), true, 0, 0},
+        // Damage in the very last frame looks exactly like a torn tail: only that
+        // transaction is gone, as after a kill.
+        {"a bit flipped in the last frame", flipped(wal.size() - 100), false, rounds - 1, rounds - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_dir();
+        write_bytes(file, db);
+        write_bytes(with_suffix(file, "-wal"), c.log);
+        auto store = engine::open_save(dir, collect);
+        sqlite_store* save = as_save(store);
+        ASSERT_NE(save, nullptr) << joined(messages);
+        const auto kept = files_starting("progress.sqlite3-wal.damaged-");
+        if (c.damaged) {
+            ASSERT_EQ(messages.size(), 1u) << joined(messages);
+            EXPECT_NE(messages[0].find("is damaged"), std::string::npos) << messages[0];
+            EXPECT_NE(messages[0].find("committed transactions"), std::string::npos) << messages[0];
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_NE(messages[0].find(kept[0].string()), std::string::npos) << messages[0];
+            EXPECT_EQ(read_bytes(kept[0]), c.log) << "the kept log differs from the damaged one";
+        } else {
+            EXPECT_TRUE(messages.empty()) << joined(messages);
+            EXPECT_TRUE(kept.empty());
+        }
+        EXPECT_TRUE(moved_aside().empty()) << "the save itself is not damaged";
+        const int round = save->read_int("round");
+        EXPECT_GE(round, c.round_at_least);
+        EXPECT_LE(round, c.round_at_most);
+        EXPECT_EQ(save->read_int("user_price"), 1000 * round) << "the save holds half a round";
+        save->write_int("level_no", 4);
+        store.reset();
+        EXPECT_EQ(integrity_check(file), "ok");
+    }
+}
+
 // Two saves damaged within the same second are both kept, under different names.
 TEST_F(save_damage_test, a_moved_aside_save_is_never_overwritten) {
     const std::string first(5000, 'a'), second(6000, 'b');
