@@ -213,6 +213,15 @@ sqlite_store::sqlite_store(fs::path file, store_report report, store_options opt
         // Validated: from now on closing may fold the log back into the database.
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         sqlite3_busy_timeout(db_, writer_busy_ms);
+    } catch (const save_open_error& e) {
+        close_handles();
+        std::error_code ec;
+        const std::string what = e.what();
+        if (e.damaged() && fs::is_symlink(file_, ec) && what.find("symbolic link") == std::string::npos)
+            throw save_open_error(what + "; it is a symbolic link to " + quoted(fs::read_symlink(file_, ec)) +
+                                      ": the link is moved aside and its target is left as it is",
+                                  true);
+        throw;
     } catch (...) {
         close_handles();
         throw;
@@ -457,12 +466,13 @@ fs::path keep_copy(const fs::path& base, const std::string& bytes, std::string& 
     return {};
 }
 
-bool read_whole(const fs::path& p, std::string& out) {
+// Reads the file at `p` (its first `limit` bytes at most).
+bool read_whole(const fs::path& p, std::string& out, std::size_t limit = SIZE_MAX) {
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     out.clear();
     char buffer[65536];
-    for (;;) {
+    while (out.size() < limit) {
         const ssize_t r = ::read(fd, buffer, sizeof buffer);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
@@ -470,7 +480,7 @@ bool read_whole(const fs::path& p, std::string& out) {
             return false;
         }
         if (r == 0) break;
-        out.append(buffer, std::size_t(r));
+        out.append(buffer, std::min(std::size_t(r), limit - out.size()));
     }
     ::close(fd);
     return true;
@@ -484,7 +494,7 @@ void sqlite_store::open_database() {
     if (sqlite3_libversion_number() < 3037000)
         q.unusable(std::string("SQLite ") + sqlite3_libversion() + " is too old (3.37 or later is needed)");
     std::error_code ec;
-    if (exists_at_all(file_) && !fs::is_regular_file(file_, ec)) q.unusable("it is not a regular file");
+    check_file();
     // SQLite deletes the write-ahead log of an empty database; such a log may hold the
     // player's progress, so the pair is treated as damaged and kept.
     const fs::path wal = with_suffix(file_, "-wal");
@@ -570,6 +580,42 @@ void sqlite_store::open_database() {
     prepare("ROLLBACK", rollback_);
 }
 
+void sqlite_store::check_file() {
+    const open_query q(nullptr, file_);
+    std::error_code ec;
+    const fs::file_status own = fs::symlink_status(file_, ec);
+    if (!fs::exists(own)) return;  // a new save
+    // What the bytes at `p` are, when they are not a SQLite database with content; empty
+    // when they are one (whether it is ours is checked once SQLite has it open).
+    const auto not_a_database = [](const fs::path& p) -> std::string {
+        std::error_code e;
+        if (!fs::is_regular_file(p, e)) return fs::exists(p, e) ? "not a regular file" : "a missing file";
+        std::string head;
+        if (!read_whole(p, head, 100)) return {};  // unreadable: SQLite will say why
+        if (head.empty()) return "an empty file";
+        static constexpr char magic[] = "SQLite format 3";  // and its terminating zero
+        if (head.size() < 100 || std::memcmp(head.data(), magic, sizeof magic) != 0)
+            return "a file that is not a database";
+        return {};
+    };
+    if (fs::is_symlink(own)) {
+        // Through a link the game writes only into a save that exists: an empty or foreign
+        // file behind it would become a database. The link is moved aside, never its target.
+        const fs::path target = fs::read_symlink(file_, ec);
+        if (const std::string what = not_a_database(file_); !what.empty())
+            throw save_open_error("save: cannot use " + quoted(file_) + ": it is a symbolic link to " +
+                                      quoted(target) + ", " + what + ", not a Starward save; the link is " +
+                                      "moved aside and its target is left as it is",
+                                  true);
+        return;
+    }
+    if (!fs::is_regular_file(own)) q.unusable("it is not a regular file");
+    // An empty file is a new save. SQLite would take a file of a few bytes for an empty
+    // database too and overwrite it: whatever it holds is kept instead.
+    if (const std::string what = not_a_database(file_); !what.empty() && what != "an empty file")
+        q.damaged("it is " + what);
+}
+
 void sqlite_store::check_log() {
     const open_query q(nullptr, file_);
     // Opening replays the log and, once it is folded in, deletes it: a damaged one is
@@ -577,7 +623,7 @@ void sqlite_store::check_log() {
     const fs::path wal = with_suffix(file_, "-wal");
     std::string db_head, log;
     std::uint32_t page_size = 0;
-    if (read_whole(file_, db_head) && db_head.size() >= 100) {
+    if (read_whole(file_, db_head, 100) && db_head.size() >= 100) {
         const auto* h = reinterpret_cast<const unsigned char*>(db_head.data());
         page_size = std::uint32_t(h[16]) << 8 | h[17];
         if (page_size == 1) page_size = 65536;

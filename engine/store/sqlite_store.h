@@ -116,6 +116,7 @@ private:
     struct writer_state;
 
     void open_database();
+    void check_file();  // refuses what must not be written into
     void check_log();  // a damaged write-ahead log is reported and kept
     void load_values();
     void set_entry(std::string_view key, const entry& value);

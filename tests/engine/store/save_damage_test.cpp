@@ -86,6 +86,8 @@ TEST_F(save_damage_test, damaged_saves_are_moved_aside_intact_and_replaced_by_a_
         {"another program's database", foreign, {}, true, false},
         {"log without its database", {}, log_garbage, true, false},
         {"log beside an empty database", std::string(), log_garbage, true, false},
+        {"one byte", std::string("x"), {}, true, false},
+        {"a few bytes", std::string("hello\n"), {}, true, false},
         {"empty file", std::string(), {}, false, false},
         {"stray log beside a good save", good, log_garbage, false, true},
     };
@@ -209,6 +211,72 @@ TEST_F(save_damage_test, a_damaged_log_is_reported_and_kept_and_a_torn_tail_is_n
         save->write_int("level_no", 4);
         store.reset();
         EXPECT_EQ(integrity_check(file), "ok");
+    }
+}
+
+// The save path is a symbolic link. Through it the game writes only into a Starward save:
+// a link to an empty, tiny, missing or foreign file is moved aside (the link, not its
+// target, which stays exactly as it was) and a fresh save takes its place; a link to a
+// save is followed.
+TEST_F(save_damage_test, a_link_to_a_file_that_is_not_a_save_is_moved_aside_never_written_through) {
+    const std::string good = good_save_bytes();
+    std::string foreign;
+    {
+        const fs::path other = dir / "other.db";
+        sqlite3* db = nullptr;
+        sqlite3_open(other.c_str(), &db);
+        sqlite3_exec(db, "CREATE TABLE scores (name TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        foreign = read_bytes(other);
+    }
+    struct link_case {
+        const char* name;
+        std::optional<std::string> target;  // none: the link dangles
+        bool followed;
+    };
+    const link_case cases[] = {
+        {"an empty file", std::string(), false},
+        {"a one-byte file", std::string("x"), false},
+        {"a missing file", std::nullopt, false},
+        {"another program's database", foreign, false},
+        {"a Starward save", good, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_dir();
+        const fs::path target = dir / "elsewhere" / "target";
+        fs::create_directories(target.parent_path());
+        if (c.target) write_bytes(target, *c.target);
+        fs::create_symlink(target, file);
+
+        auto store = engine::open_save(dir, collect);
+        sqlite_store* save = as_save(store);
+        ASSERT_NE(save, nullptr) << joined(messages);
+        save->write_int("level_no", 6);
+        store.reset();
+        if (c.followed) {
+            EXPECT_TRUE(messages.empty()) << joined(messages);
+            EXPECT_TRUE(fs::is_symlink(file));
+            sqlite_store through_target(target, collect);
+            EXPECT_EQ(through_target.read_int("owned flag 299"), 300);
+            EXPECT_EQ(through_target.read_int("level_no"), 6) << "the write did not reach the linked save";
+            continue;
+        }
+        EXPECT_TRUE(mentions(messages, "symbolic link")) << joined(messages);
+        if (c.target) {
+            EXPECT_EQ(read_bytes(target), *c.target) << "the link's target was written";
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "the link's target was created";
+        }
+        EXPECT_EQ(files_starting("target").size(), 0u);
+        const auto moved = moved_aside();
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_TRUE(fs::is_symlink(moved[0])) << "the link itself is kept";
+        EXPECT_EQ(fs::read_symlink(moved[0]), target);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << "the fresh save is not a plain file";
+        messages.clear();
+        sqlite_store reopened(file, collect);
+        EXPECT_EQ(reopened.read_int("level_no"), 6);
     }
 }
 
