@@ -1,6 +1,6 @@
 // What a frame pays to save: the time of commit() at the end of each frame when every sync
 // of the save takes 50 ms (slow phone storage), with the writer thread and without it,
-// beside a memory store. Play-like frames: the frame's scroll key every frame, a score
+// beside a memory store, and while another program holds the save's lock. Play-like frames: the frame's scroll key every frame, a score
 // every 10 frames, a hangar purchase (five keys) every 60 frames. Frames are 16 ms apart.
 #include <sqlite3.h>
 #include <unistd.h>
@@ -143,6 +143,21 @@ int main() {
     {
         engine::sqlite_store save(dir / "inline.sqlite3", {}, {.writer_thread = false});
         print("save, every sync 50 ms, no writer thread", play(save, 30));
+    }
+    {
+        // Another program holds the save's write lock for the whole run.
+        const fs::path file = dir / "locked.sqlite3";
+        engine::sqlite_store save(file, {}, {.writer_thread = true});
+        save.write_int("user_price", 1);
+        save.commit();
+        save.wait_for_writer();
+        sqlite3* other = nullptr;
+        sqlite3_open(file.c_str(), &other);
+        sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        const figures f = play(save, 300);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        print("save locked by another program, writer thread", f);
     }
     fs::remove_all(dir);
 }

@@ -1,6 +1,7 @@
 #include "engine/store/sqlite_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -25,10 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Opening may wait for another game instance that is writing; a batch gives up quickly and
+// Opening may wait for another program that is writing; a batch gives up quickly and
 // is tried again later, so that a save held busy by another program holds back little
 // (and, without a writer thread, stalls a frame little); closing is the last chance.
-constexpr int open_busy_ms = 5000;
+constexpr int open_busy_ms = 500;
 constexpr int writer_busy_ms = 100;
 constexpr int close_busy_ms = 2000;
 constexpr int longest_commit_pause = 63;  // commit() calls skipped at most between retries
@@ -205,16 +206,58 @@ struct sqlite_store::writer_state {
 
 // --- opening ---------------------------------------------------------------------------
 
-sqlite_store::sqlite_store(fs::path file, store_report report, store_options options)
-    : file_(std::move(file)), report_(std::move(report)) {
-    try {
-        open_database();
-        load_values();
-        // Validated: from now on closing may fold the log back into the database.
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-        sqlite3_busy_timeout(db_, writer_busy_ms);
-    } catch (const save_open_error& e) {
+sqlite_store::sqlite_store(fs::path file, store_report receiver, store_options options)
+    : file_(std::move(file)), report_(std::move(receiver)) {
+    writer_ = std::make_unique<writer_state>();
+    const auto tidy_up = [&] {
         close_handles();
+        release_instance_lock();
+    };
+    try {
+        if (!take_instance_lock()) {
+            // Another copy of the game owns the save: its progress is shown, and this copy
+            // writes nothing, so that neither overwrites the other's progress.
+            other_copy_ = true;
+            report("save: another Starward is using this save (" + quoted(file_) +
+                   "); this copy shows its progress but changes are not saved");
+            try {
+                read_without_writing();
+            } catch (const save_open_error& e) {
+                // The owner may be creating the save this moment, or it is damaged: that
+                // is the owner's to handle, never this copy's.
+                close_handles();
+                values_.clear();
+                report(std::string(e.what()) + "; this copy starts with no saved progress");
+            }
+            return;
+        }
+        try {
+            open_database(open_busy_ms);
+            load_values();
+        } catch (const save_open_error& e) {
+            close_handles();
+            // Damage is for open_save to handle; with no save to read there is nothing to show.
+            if (e.damaged() || !exists_at_all(file_)) throw;
+            // Locked, read-only, a full disk: read what the save holds all the same, keep
+            // the changes in memory and try to open it for writing again later.
+            try {
+                read_without_writing();
+            } catch (const save_open_error&) {
+                throw e;
+            }
+            writer_->failing = true;
+            writer_->failed_attempts = 1;
+            writer_->last_failure = e.what();
+            report(std::string(e.what()) + "; its progress is read and shown, but changes are not saved until " +
+                   "it can be written (tried again while the game runs)");
+        }
+        if (db_) {
+            // Validated: from now on closing may fold the log back into the database.
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+            sqlite3_busy_timeout(db_, writer_busy_ms);
+        }
+    } catch (const save_open_error& e) {
+        tidy_up();
         std::error_code ec;
         const std::string what = e.what();
         if (e.damaged() && fs::is_symlink(file_, ec) && what.find("symbolic link") == std::string::npos)
@@ -223,11 +266,10 @@ sqlite_store::sqlite_store(fs::path file, store_report report, store_options opt
                                   true);
         throw;
     } catch (...) {
-        close_handles();
+        tidy_up();
         throw;
     }
-    writer_ = std::make_unique<writer_state>();
-    if (options.writer_thread) {
+    if (options.writer_thread && !other_copy_) {
         try {
             // From here on only the writer uses the connection, until close() joins it.
             writer_->threaded = true;
@@ -237,6 +279,27 @@ sqlite_store::sqlite_store(fs::path file, store_report report, store_options opt
             // No thread to be had: commit() writes itself, as in a build without threads.
         }
     }
+}
+
+bool sqlite_store::take_instance_lock() {
+    // A lock file beside the save, held for the store's life: the kernel lets it go when
+    // the game ends, however it ends.
+    const fs::path lock_file = with_suffix(file_, ".lock");
+    int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) fd = ::open(lock_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;  // cannot lock here (a read-only place): opening will tell
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        lock_fd_ = fd;
+        return true;
+    }
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return !held;
+}
+
+void sqlite_store::release_instance_lock() {
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+    lock_fd_ = -1;
 }
 
 sqlite_store::~sqlite_store() {
@@ -488,7 +551,7 @@ bool read_whole(const fs::path& p, std::string& out, std::size_t limit = SIZE_MA
 
 }  // namespace
 
-void sqlite_store::open_database() {
+void sqlite_store::open_database(int busy_ms) {
     const open_query q(nullptr, file_);
     // STRICT tables need SQLite 3.37; an older library would call every save damaged.
     if (sqlite3_libversion_number() < 3037000)
@@ -510,7 +573,7 @@ void sqlite_store::open_database() {
         file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) q.unusable(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
     const open_query query(db_, file_);
-    sqlite3_busy_timeout(db_, open_busy_ms);
+    sqlite3_busy_timeout(db_, busy_ms);
     // Until the file is known good, closing must not write the log into it: a damaged
     // save is moved aside exactly as it was found.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -531,7 +594,7 @@ void sqlite_store::open_database() {
 
     // A committed value must survive a crash or a power cut: every commit is synced to the
     // write-ahead log. Both settings are read back, since SQLite may refuse them quietly.
-    const std::string mode = query.single_waiting("PRAGMA journal_mode = WAL", open_busy_ms);
+    const std::string mode = query.single_waiting("PRAGMA journal_mode = WAL", busy_ms);
     if (mode != "wal")
         query.unusable("the file system does not allow write-ahead logging (journal mode " + mode + ")");
     query.rows("PRAGMA synchronous = FULL");
@@ -578,6 +641,29 @@ void sqlite_store::open_database() {
     prepare(upsert_sql, upsert_);
     prepare("COMMIT", commit_);
     prepare("ROLLBACK", rollback_);
+}
+
+void sqlite_store::read_without_writing() {
+    const open_query q(nullptr, file_);
+    if (!exists_at_all(file_)) return;  // nothing saved yet
+    check_file();
+    const int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (rc != SQLITE_OK) q.unusable(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_busy_timeout(db_, writer_busy_ms);
+    const open_query query(db_, file_);
+    const bool fresh = query.in_transaction("BEGIN", [&] {
+        const auto check = query.rows("PRAGMA quick_check");
+        if (check != std::vector<std::string>{"ok"})
+            query.damaged("it fails its integrity check (" +
+                          (check.empty() ? std::string("no result") : check[0]) + ")");
+        return check_layout(query);
+    });
+    if (!fresh) load_values();
+    // The values are in memory now; the file is opened again only to write.
+    close_handles();
 }
 
 void sqlite_store::check_file() {
@@ -807,10 +893,23 @@ void sqlite_store::attempt_write(std::unique_lock<std::mutex>& lock, bool closin
     if (!w.waiting.empty()) w.current_batch = w.waiting_batch;
     w.waiting.clear();
     if (w.current.empty()) return;
-    if (closing) sqlite3_busy_timeout(db_, close_busy_ms);
     w.writing = true;
     lock.unlock();
-    const bool ok = write_batch(w.current);  // `current` belongs to the writer alone
+    bool ok = true;
+    if (!db_) {
+        // The save could not be opened for writing at start: try again now.
+        try {
+            open_database(closing ? close_busy_ms : writer_busy_ms);
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+            sqlite3_busy_timeout(db_, writer_busy_ms);
+        } catch (const save_open_error& e) {
+            close_handles();
+            last_error_ = e.what();
+            ok = false;
+        }
+    }
+    if (ok && closing) sqlite3_busy_timeout(db_, close_busy_ms);
+    ok = ok && write_batch(w.current);  // `current` belongs to the writer alone
     lock.lock();
     w.writing = false;
     if (ok) {
@@ -833,8 +932,11 @@ void sqlite_store::attempt_write(std::unique_lock<std::mutex>& lock, bool closin
         w.commits_to_skip = std::min((1 << std::min(w.failed_attempts - 1, 6)) - 1, longest_commit_pause);
         // Reported once per kind of failure, not at every attempt while it persists.
         if (last_error_ != w.last_failure) {
-            w.reports.push_back("save: cannot write " + quoted(file_) + " (" + last_error_ +
-                                "); progress is not being saved for now: " + std::to_string(w.current.size()) +
+            const std::string problem = last_error_.starts_with("save: ")
+                                            ? last_error_
+                                            : "save: cannot write " + quoted(file_) + " (" + last_error_ + ")";
+            w.reports.push_back(problem + "; progress is not being saved for now: " +
+                                std::to_string(w.current.size()) +
                                 " changed values are kept in memory and saving is tried again");
             w.last_failure = last_error_;
         }
@@ -865,7 +967,8 @@ void sqlite_store::deliver_reports() {
 
 void sqlite_store::commit() {
     deliver_reports();
-    if (!db_) {
+    if (other_copy_) return;  // said at start; the changes stay in memory
+    if (closed_) {
         if (!dirty_.empty() && !reported_closed_)
             report("save: " + quoted(file_) + " is closed; later changes are kept in memory only");
         reported_closed_ = true;
@@ -922,11 +1025,15 @@ std::uint64_t sqlite_store::durable_batch() const {
 }
 
 key_value_store::save_status sqlite_store::status() const {
-    if (!db_) return {false, "progress is not being saved: " + quoted(file_) + " is closed"};
+    if (other_copy_)
+        return {false, "another Starward is using this save: progress is shown but not saved"};
+    if (closed_) return {false, "progress is not being saved: " + quoted(file_) + " is closed"};
     const std::lock_guard lock(writer_->mutex);
-    if (writer_->failing)
-        return {false, "progress is not being saved: cannot write " + quoted(file_) + " (" +
-                           writer_->last_failure + "); trying again"};
+    if (writer_->failing) {
+        std::string why = writer_->last_failure;
+        if (why.starts_with("save: ")) why.erase(0, 6);
+        return {false, "progress is not being saved (" + why + "); trying again"};
+    }
     return {};
 }
 
@@ -950,10 +1057,12 @@ void sqlite_store::stop_writer() {
 }
 
 void sqlite_store::close() {
-    if (!db_) return;
-    stop_writer();
+    if (closed_) return;
+    closed_ = true;
+    if (!other_copy_) stop_writer();
     deliver_reports();
     close_handles();
+    release_instance_lock();
 }
 
 void sqlite_store::close_handles() {
@@ -966,6 +1075,12 @@ void sqlite_store::close_handles() {
 }
 
 void sqlite_store::report(const std::string& message) const {
+    // The receiver belongs to the game's thread: the writer leaves its reports for it.
+    if (writer_ && thread_.joinable() && std::this_thread::get_id() == thread_.get_id()) {
+        const std::lock_guard lock(writer_->mutex);
+        writer_->reports.push_back(message);
+        return;
+    }
     if (report_) report_(message);
 }
 

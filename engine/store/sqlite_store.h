@@ -115,7 +115,11 @@ private:
     using entry_map = std::map<std::string, entry, std::less<>>;
     struct writer_state;
 
-    void open_database();
+    void open_database(int busy_ms);
+    // Loads the values through a read-only connection, which it closes again.
+    void read_without_writing();
+    bool take_instance_lock();  // false: another copy of the game holds the save
+    void release_instance_lock();
     void check_file();  // refuses what must not be written into
     void check_log();  // a damaged write-ahead log is reported and kept
     void load_values();
@@ -144,7 +148,10 @@ private:
     entry_map values_;
     std::vector<entry_map::iterator> dirty_;
     std::uint64_t handed_ = 0;
+    bool closed_ = false;
     bool reported_closed_ = false;
+    bool other_copy_ = false;  // another copy of the game owns the save: nothing is written
+    int lock_fd_ = -1;
 
     // Shared with the writer (under its mutex), and the writer's own state.
     std::unique_ptr<writer_state> writer_;

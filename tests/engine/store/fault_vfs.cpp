@@ -94,6 +94,8 @@ int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int*
     auto* wrapped = reinterpret_cast<fault_file*>(f);
     wrapped->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + sizeof(fault_file));
     sqlite3_vfs* real = active->real_;
+    if (active->read_only_ && (flags & SQLITE_OPEN_MAIN_DB))
+        flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     const int rc = real->xOpen(real, name, wrapped->real, flags, out_flags);
     // SQLite calls xClose exactly when pMethods is set, so mirror the real file.
     wrapped->base.pMethods = wrapped->real->pMethods ? &methods : nullptr;

@@ -26,6 +26,9 @@ public:
     // The process sends itself SIGKILL just before the nth call of `ops`.
     void kill_at(long n, unsigned ops);
     void disarm();
+    // While set, databases open read-only, as a file without write permission does.
+    void open_read_only(bool on) { read_only_ = on; }
+    bool read_only_ = false;
     // Whether a call has failed since the last fail_from().
     bool fired() const { return fired_; }
     // Every call through this VFS since it was created.

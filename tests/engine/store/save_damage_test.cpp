@@ -509,6 +509,103 @@ TEST_F(save_damage_test, io_errors_at_every_write_and_sync_of_a_save_lose_nothin
     }
 }
 
+// A save that is locked by another program, read-only or on a full disk at start is read
+// all the same: the real progress shows, the store says once, at the moment it finds out
+// (at open, or for a full disk at the first frame that writes), that progress is not being
+// saved, keeps the changes in memory, and saves them once the save can be written again.
+TEST_F(save_damage_test, a_save_that_cannot_be_written_at_start_is_read_and_saved_later) {
+    struct start_case {
+        const char* name;
+        const char* message_part;
+        bool told_at_open;  // opening an existing save writes nothing, so a full disk shows later
+    };
+    const start_case cases[] = {
+        {"locked by another program", "locked", true},
+        {"read-only", "read-only", true},
+        {"on a full disk", "full", false},
+    };
+    for (const bool writer_thread : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (writer_thread ? ", writer thread" : ", no writer thread"));
+            clear_dir();
+            {
+                sqlite_store store(file);
+                store.write_int("user_price", 31337);
+                store.write_int("unlocked_level", 7);
+            }
+            fault_vfs vfs;
+            sqlite3* other = nullptr;
+            const std::string name = c.name;
+            if (name == "locked by another program") {
+                ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+                ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO settings VALUES ('x', 'int', 1)",
+                                       nullptr, nullptr, nullptr),
+                          SQLITE_OK);
+            } else if (name == "read-only") {
+                vfs.open_read_only(true);
+            } else {
+                vfs.fail_from(1, fault_vfs::write, SQLITE_FULL);
+            }
+            const auto recover = [&] {
+                if (other) {
+                    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+                    sqlite3_close(other);
+                    other = nullptr;
+                }
+                vfs.open_read_only(false);
+                vfs.disarm();
+            };
+
+            auto opened = engine::open_save(dir, collect);
+            sqlite_store* save = as_save(opened);
+            if (!save) recover();
+            ASSERT_NE(save, nullptr) << "the save was not read:\n" << joined(messages);
+            EXPECT_EQ(save->read_int("user_price"), 31337) << "the real progress does not show";
+            EXPECT_EQ(save->read_int("unlocked_level"), 7);
+            if (c.told_at_open) {
+                EXPECT_FALSE(save->status().saving);
+                ASSERT_EQ(messages.size(), 1u) << "said at start, once:\n" << joined(messages);
+                EXPECT_TRUE(mentions(messages, "not saved")) << joined(messages);
+            } else {
+                EXPECT_TRUE(messages.empty()) << joined(messages);
+            }
+
+            // Play on: the changes stay in memory while the save cannot be written.
+            save->write_int("user_price", 31338);
+            save->commit();
+            save->wait_for_writer();
+            ASSERT_EQ(messages.size(), 1u) << "not said at the first frame that could not save:\n"
+                                           << joined(messages);
+            EXPECT_TRUE(mentions(messages, c.message_part)) << joined(messages);
+            EXPECT_FALSE(save->status().saving);
+            EXPECT_NE(save->status().reason.find("not being saved"), std::string::npos) << save->status().reason;
+            for (int frame = 2; frame <= 5; ++frame) {
+                save->write_int("user_price", 31337 + frame);
+                save->commit();
+            }
+            save->wait_for_writer();
+            EXPECT_EQ(save->read_int("user_price"), 31342);
+            EXPECT_GT(save->pending_count(), 0u);
+            EXPECT_EQ(messages.size(), 1u) << "the same problem was told again:\n" << joined(messages);
+
+            recover();
+            for (int frame = 0; frame < 200 && save->pending_count() > 0; ++frame) {
+                save->commit();
+                save->wait_for_writer();
+            }
+            EXPECT_EQ(save->pending_count(), 0u) << "not saved once the save could be written";
+            EXPECT_TRUE(save->status().saving);
+            EXPECT_TRUE(mentions(messages, "written again")) << joined(messages);
+            opened.reset();
+            messages.clear();
+            sqlite_store reopened(file, collect);
+            EXPECT_EQ(reopened.read_int("user_price"), 31342);
+            EXPECT_EQ(reopened.read_int("unlocked_level"), 7);
+            EXPECT_EQ(reopened.read_int("x"), 0);
+        }
+    }
+}
+
 // A full disk or an I/O error while the first start creates the save: the game runs on
 // (on a memory store when the save could not be made, saying so), and what is left on
 // disk opens as a good save at the next start, never as a damaged one.
@@ -524,7 +621,7 @@ TEST_F(save_damage_test, io_errors_while_creating_a_save_leave_nothing_damaged) 
                 vfs.fail_from(n, c.ops, c.code);
                 auto store = engine::open_save(dir, collect);
                 fired = vfs.fired();
-                if (!as_save(store)) {
+                if (!store->status().saving) {
                     EXPECT_TRUE(mentions(messages, c.message_part)) << joined(messages);
                     EXPECT_TRUE(mentions(messages, "not saved")) << joined(messages);
                 }

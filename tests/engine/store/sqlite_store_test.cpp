@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -234,49 +235,122 @@ TEST_F(sqlite_store_test, a_busy_save_keeps_the_values_and_saves_them_later) {
     EXPECT_EQ(reopened.read_float("ship_endurance_capacity"), 0.02f);
 }
 
-// Two game instances on one save, both creating it and committing at the same time: the
-// file stays intact and each keeps every value it saved.
-TEST_F(sqlite_store_test, two_processes_on_one_save_keep_it_intact) {
-    constexpr int commits = 300;
-    pid_t children[2];
-    for (int id = 0; id < 2; ++id) {
-        children[id] = fork();
-        ASSERT_GE(children[id], 0);
-        if (children[id] == 0) {
-            int code = 0;
-            try {
-                sqlite_store store(
-                    file, [](const std::string& m) { std::fprintf(stderr, "child: %s\n", m.c_str()); });
-                const std::string own = "process " + std::to_string(id);
-                for (int i = 1; i <= commits; ++i) {
-                    store.write_int(own, i);
-                    store.write_float(own + " float", float(i) * 0.5f);
-                    store.write_int("shared", id * 1000 + i);
-                    store.commit();
-                }
-                store.close();
-                code = store.pending_count() == 0 ? 0 : 4;
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "child: %s\n", e.what());
-                code = 5;
-            }
-            _exit(code);
+// A copy of the game in a child process: opens the save, tells the parent through `ready`
+// whether it owns the save, waits for a byte on `go`, commits `commits` rounds of its own
+// keys and closes. Exit 0: it owned and saved; 10: it was told another copy uses the save,
+// read `expect_price` and saved nothing; others: a problem.
+[[noreturn]] void run_copy(const fs::path& file, int id, int commits, int expect_price, int ready, int go) {
+    int code = 0;
+    try {
+        bool told = false;
+        sqlite_store store(file, [&](const std::string& m) {
+            if (m.find("another Starward is using this save") != std::string::npos) told = true;
+            else std::fprintf(stderr, "copy %d: %s\n", id, m.c_str());
+        });
+        const char owner = store.status().saving ? 1 : 0;
+        if (write(ready, &owner, 1) != 1) _exit(6);
+        char byte = 0;
+        if (read(go, &byte, 1) != 1) _exit(6);
+        if (!owner && (!told || store.read_int("user_price") != expect_price)) _exit(7);
+        const std::string own = "copy " + std::to_string(id);
+        for (int i = 1; i <= commits; ++i) {
+            store.write_int(own, i);
+            store.write_int("user_price", id * 1000 + i);
+            store.commit();
         }
+        store.close();
+        code = owner ? (store.pending_count() == 0 ? 0 : 4) : (store.pending_count() > 0 ? 10 : 8);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "copy %d: %s\n", id, e.what());
+        code = 5;
     }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed, status " << status;
+    _exit(code);
+}
+
+struct copy_process {
+    pid_t pid = -1;
+    int ready = -1, go = -1;
+};
+
+copy_process start_copy(const fs::path& file, int id, int commits, int expect_price) {
+    int ready[2], go[2];
+    if (pipe(ready) != 0 || pipe(go) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        close(go[1]);
+        run_copy(file, id, commits, expect_price, ready[1], go[0]);
     }
+    close(ready[1]);
+    close(go[0]);
+    return {pid, ready[0], go[1]};
+}
+
+// Returns whether the copy owns the save (it said so once it had opened it).
+bool owns(const copy_process& c) {
+    char owner = 0;
+    EXPECT_EQ(read(c.ready, &owner, 1), 1) << "the copy died while opening the save";
+    return owner != 0;
+}
+
+int finish(copy_process& c) {
+    const char byte = 1;
+    EXPECT_EQ(write(c.go, &byte, 1), 1);
+    int status = 0;
+    EXPECT_EQ(waitpid(c.pid, &status, 0), c.pid);
+    close(c.ready);
+    close(c.go);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Two copies of the game on one save. The second is told at start that another Starward
+// uses the save, shows the real progress and writes nothing; the first keeps writing
+// meanwhile, and the save holds exactly its progress.
+TEST_F(sqlite_store_test, a_second_copy_of_the_game_reads_the_save_and_the_first_keeps_writing) {
+    sqlite_store first(file, collect);
+    first.write_int("user_price", 31337);
+    first.write_int("unlocked_level", 7);
+    first.commit();
+    ASSERT_TRUE(first.wait_for_writer());
+
+    copy_process second = start_copy(file, 2, 20, 31337);
+    ASSERT_GT(second.pid, 0);
+    EXPECT_FALSE(owns(second)) << "the second copy took the save";
+    for (int i = 1; i <= 20; ++i) {  // the first goes on saving while the second runs
+        first.write_int("user_price", 40000 + i);
+        first.commit();
+    }
+    EXPECT_EQ(finish(second), 10) << "the second copy was not told, misread the save or saved";
+    first.write_int("unlocked_level", 8);
+    first.commit();
+    EXPECT_TRUE(first.wait_for_writer()) << "the first copy stopped saving";
+    EXPECT_TRUE(first.status().saving);
+    first.close();
+
+    EXPECT_EQ(integrity_check(file), "ok");
+    sqlite_store reopened(file, collect);
+    EXPECT_EQ(reopened.read_int("user_price"), 40020);
+    EXPECT_EQ(reopened.read_int("unlocked_level"), 8);
+    EXPECT_EQ(reopened.read_int("copy 2"), 0) << "the second copy wrote into the save";
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// Two copies starting at once on no save: one creates and owns it, the other is told, and
+// the file stays intact with the owner's progress.
+TEST_F(sqlite_store_test, two_copies_starting_at_once_on_no_save_leave_one_owner) {
+    constexpr int commits = 100;
+    copy_process copies[2] = {start_copy(file, 0, commits, 0), start_copy(file, 1, commits, 0)};
+    const bool owner0 = owns(copies[0]), owner1 = owns(copies[1]);
+    EXPECT_NE(owner0, owner1) << "exactly one copy owns the save";
+    const int code0 = finish(copies[0]), code1 = finish(copies[1]);
+    EXPECT_EQ(code0, owner0 ? 0 : 10);
+    EXPECT_EQ(code1, owner1 ? 0 : 10);
     EXPECT_EQ(integrity_check(file), "ok");
     sqlite_store store(file, collect);
-    for (int id = 0; id < 2; ++id) {
-        const std::string own = "process " + std::to_string(id);
-        EXPECT_EQ(store.read_int(own), commits) << own;
-        EXPECT_EQ(store.read_float(own + " float"), float(commits) * 0.5f) << own;
-    }
-    const int shared = store.read_int("shared");
-    EXPECT_TRUE(shared == commits || shared == 1000 + commits) << shared;
+    const int owner = owner0 ? 0 : 1;
+    EXPECT_EQ(store.read_int("copy " + std::to_string(owner)), commits);
+    EXPECT_EQ(store.read_int("copy " + std::to_string(1 - owner)), 0);
+    EXPECT_EQ(store.read_int("user_price"), owner * 1000 + commits);
     EXPECT_TRUE(messages.empty());
 }
 
