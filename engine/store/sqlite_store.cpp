@@ -1103,46 +1103,39 @@ fs::path default_save_dir() {
     return home / ".local" / "share" / "starward";
 }
 
-std::unique_ptr<key_value_store> open_save(const fs::path& dir, store_report report) {
+std::unique_ptr<key_value_store> open_save(const fs::path& dir, store_report report, store_options options) {
     const auto say = [&](const std::string& message) {
         if (report) report(message);
     };
-    if (dir.empty()) {
-        say("save: no save directory is known (set HOME or XDG_DATA_HOME, or pass --save-dir); "
-            "progress of this run is not saved");
-        return std::make_unique<memory_store>();
-    }
+    // The memory store the game runs on when nothing can be saved; its status says why.
+    const auto not_saved = [&](const std::string& message) {
+        say(message + "; progress of this run is not saved");
+        std::string reason = message.starts_with("save: ") ? message.substr(6) : message;
+        return std::make_unique<memory_store>("progress is not saved: " + reason);
+    };
+    if (dir.empty())
+        return not_saved("save: no save directory is known (set HOME or XDG_DATA_HOME, or pass --save-dir)");
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) {
-        say("save: cannot create the save directory " + quoted(dir) + " (" + ec.message() +
-            "); progress of this run is not saved");
-        return std::make_unique<memory_store>();
-    }
+    if (ec) return not_saved("save: cannot create the save directory " + quoted(dir) + " (" + ec.message() + ")");
     const fs::path file = dir / save_file_name;
     try {
-        return std::make_unique<sqlite_store>(file, report);
+        return std::make_unique<sqlite_store>(file, report, options);
     } catch (const save_open_error& e) {
-        if (!e.damaged()) {
-            say(std::string(e.what()) + "; progress of this run is not saved");
-            return std::make_unique<memory_store>();
-        }
+        if (!e.damaged()) return not_saved(e.what());
         say(e.what());
     }
     std::string problem;
     const fs::path kept = move_aside(file, problem);
-    if (kept.empty()) {
-        say("save: cannot move the damaged save " + quoted(file) + " aside (" + problem +
-            "); it is left as it is and progress of this run is not saved");
-        return std::make_unique<memory_store>();
-    }
+    if (kept.empty())
+        return not_saved("save: cannot move the damaged save " + quoted(file) + " aside (" + problem +
+                         "); it is left as it is");
     say("save: the damaged save is kept as " + quoted(kept) + "; starting with fresh progress in " +
         quoted(file));
     try {
-        return std::make_unique<sqlite_store>(file, report);
+        return std::make_unique<sqlite_store>(file, report, options);
     } catch (const save_open_error& e) {
-        say(std::string(e.what()) + "; progress of this run is not saved");
-        return std::make_unique<memory_store>();
+        return not_saved(e.what());
     }
 }
 

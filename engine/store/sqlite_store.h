@@ -3,8 +3,10 @@
 // to a writer thread, which writes each batch in one transaction, in order, and syncs it.
 // The frame never waits for the disk. A process without threads (the browser build) writes
 // the batch inside commit() instead. open_save() is what the app calls: it finds a usable
-// save in the save directory, moves a damaged one aside, and falls back to a memory_store
-// when nothing can be saved, telling the player's log why.
+// save in the save directory, moves a damaged one aside, reads a save it cannot write
+// (another copy of the game owns it, it is locked, read-only or on a full disk) and saves
+// later when it can, and falls back to a memory_store when nothing can be read, telling
+// the player's log why; status() says whether progress is being saved.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -168,9 +170,12 @@ inline constexpr std::string_view save_file_name = "progress.sqlite3";
 
 // Opens "<dir>/progress.sqlite3", creating the directory. A damaged save is moved aside to
 // "progress.sqlite3.corrupt-<UTC time>" (with its -wal and -shm), never overwritten or
-// deleted, and a fresh save takes its place. When no save can be used at all, the result
-// is a memory_store. Every problem is reported. Never throws for a bad or missing save.
-std::unique_ptr<key_value_store> open_save(const std::filesystem::path& dir, store_report report);
+// deleted, and a fresh save takes its place. A save that cannot be written is read and
+// kept in memory. When no save can be read at all, the result is a memory_store. Every
+// problem is reported once, when it is met. Never throws for a bad or missing save.
+// status() of the result tells whether progress is being saved, and why not.
+std::unique_ptr<key_value_store> open_save(const std::filesystem::path& dir, store_report report,
+                                           store_options options = {});
 // The same, reporting to a debug log that must outlive the store (or see set_report).
 std::unique_ptr<key_value_store> open_save(const std::filesystem::path& dir, debug_log& log);
 

@@ -324,6 +324,8 @@ TEST_F(save_damage_test, an_unusable_save_location_falls_back_to_memory) {
         EXPECT_EQ(as_save(store), nullptr);
         EXPECT_TRUE(mentions(messages, c.message_part)) << joined(messages);
         EXPECT_TRUE(mentions(messages, "not saved")) << joined(messages);
+        EXPECT_FALSE(store->status().saving);
+        EXPECT_NE(store->status().reason.find(c.message_part), std::string::npos) << store->status().reason;
         EXPECT_TRUE(moved_aside().empty());
         if (fs::exists(file)) {
             EXPECT_TRUE(fs::is_directory(file / "inside")) << "the directory was touched";
