@@ -214,6 +214,56 @@ TEST_F(save_damage_test, a_damaged_log_is_reported_and_kept_and_a_torn_tail_is_n
     }
 }
 
+// Logs damaged in hundreds of ways (bit flips, cuts, zeroed runs): the save always opens,
+// always holds one whole round, and a log said to be damaged is always kept byte for byte.
+TEST_F(save_damage_test, mutated_logs_always_open_to_a_whole_round) {
+    use_ram_disk();
+    constexpr int rounds = 8;
+    const auto [db, wal] = save_with_log(file, rounds);
+    std::mt19937 rng(4242);
+    const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    int reported = 0, silent = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("mutation " + std::to_string(round));
+        std::string log = wal;
+        switch (round % 3) {
+            case 0:
+                for (std::size_t n = 1 + below(3); n > 0; --n) log[below(log.size())] ^= char(1 << below(8));
+                break;
+            case 1:
+                log.resize(below(log.size()));
+                break;
+            default: {
+                const std::size_t at = below(log.size());
+                std::fill_n(log.begin() + std::ptrdiff_t(at), std::min(log.size() - at, 1 + below(6000)), '\0');
+                break;
+            }
+        }
+        clear_dir();
+        write_bytes(file, db);
+        write_bytes(with_suffix(file, "-wal"), log);
+        auto store = engine::open_save(dir, collect);
+        sqlite_store* save = as_save(store);
+        ASSERT_NE(save, nullptr) << joined(messages);
+        ASSERT_TRUE(moved_aside().empty()) << joined(messages);
+        const int r = save->read_int("round");
+        ASSERT_TRUE(r >= 0 && r <= rounds) << r;
+        ASSERT_EQ(save->read_int("user_price"), 1000 * r) << "half a round";
+        ASSERT_EQ(save->read_int("unlocked_level"), r) << "half a round";
+        const auto kept = files_starting("progress.sqlite3-wal.damaged-");
+        ASSERT_LE(messages.size(), 1u) << joined(messages);
+        ASSERT_EQ(kept.size(), messages.size()) << joined(messages);
+        if (!kept.empty()) {
+            ASSERT_EQ(read_bytes(kept[0]), log);
+            ++reported;
+        } else {
+            ++silent;
+        }
+    }
+    EXPECT_GT(reported, 30);
+    EXPECT_GT(silent, 30);
+}
+
 // The save path is a symbolic link. Through it the game writes only into a Starward save:
 // a link to an empty, tiny, missing or foreign file is moved aside (the link, not its
 // target, which stays exactly as it was) and a fresh save takes its place; a link to a
