@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <variant>
 
 #include "engine/store/sqlite_store.h"
@@ -233,6 +234,54 @@ TEST_F(sqlite_store_test, a_busy_save_keeps_the_values_and_saves_them_later) {
     sqlite_store reopened(file, collect);
     EXPECT_EQ(reopened.read_int("user_price"), 250);
     EXPECT_EQ(reopened.read_float("ship_endurance_capacity"), 0.02f);
+}
+
+// With the writer thread, a frame's commit never touches the save: not while the disk is
+// fine, and not while another program holds the save's lock, when the writer does all the
+// waiting and retrying and the game's thread only learns of it at a later commit.
+TEST_F(sqlite_store_test, frames_never_touch_the_save_with_the_writer_thread) {
+    fault_vfs vfs;
+    sqlite_store store(file, collect, {.writer_thread = true});
+    vfs.watch(std::this_thread::get_id());
+    const auto play = [&](int from, int frames) {
+        for (int frame = from; frame < from + frames; ++frame) {
+            store.write_int("weapon_index", frame);
+            if (frame % 3 == 0) store.write_float("ship_endurance_capacity", 0.01f * float(frame));
+            store.commit();
+            (void)store.pending_count();
+            (void)store.status();
+        }
+    };
+    play(0, 30);
+    store.wait_for_writer();
+    EXPECT_EQ(vfs.calls_on_watched(), 0) << "a frame did file work";
+
+    sqlite3* other = nullptr;
+    vfs.watch({});
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    vfs.watch(std::this_thread::get_id());
+    play(30, 30);
+    store.wait_for_writer();
+    EXPECT_EQ(vfs.calls_on_watched(), 0) << "a frame did file work while the save was locked";
+    EXPECT_GT(store.pending_count(), 0u);
+    EXPECT_FALSE(store.status().saving);
+    vfs.watch({});
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    vfs.watch(std::this_thread::get_id());
+    for (int frame = 0; frame < 200 && store.pending_count() > 0; ++frame) {
+        store.commit();
+        store.wait_for_writer();
+    }
+    EXPECT_EQ(store.pending_count(), 0u);
+    EXPECT_EQ(vfs.calls_on_watched(), 0);
+    EXPECT_EQ(store.read_int("weapon_index"), 59);
+    vfs.watch({});
+    store.close();
+    sqlite_store reopened(file);
+    EXPECT_EQ(reopened.read_int("weapon_index"), 59);
+    EXPECT_EQ(reopened.read_float("ship_endurance_capacity"), 0.01f * 57.0f);
 }
 
 // A copy of the game in a child process: opens the save, tells the parent through `ready`
