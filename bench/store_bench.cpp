@@ -1,7 +1,8 @@
 // What a frame pays to save: the time of commit() at the end of each frame when every sync
 // of the save takes 50 ms (slow phone storage), with the writer thread and without it,
-// beside a memory store, and while another program holds the save's lock. Play-like frames: the frame's scroll key every frame, a score
-// every 10 frames, a hangar purchase (five keys) every 60 frames. Frames are 16 ms apart.
+// beside a memory store, and while another program holds the save's lock. Play-like frames: the frame's
+// scroll key every frame, a score every 10 frames, a hangar purchase (five keys) every 60 frames. Frames are
+// 16 ms apart.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -30,35 +31,72 @@ struct slow_file {
     sqlite3_file* real;
 };
 sqlite3_vfs* real_vfs = nullptr;
-sqlite3_file* real_of(sqlite3_file* f) { return reinterpret_cast<slow_file*>(f)->real; }
+sqlite3_file* real_of(sqlite3_file* f) {
+    return reinterpret_cast<slow_file*>(f)->real;
+}
 
 #define FORWARD(name, ...) real_of(f)->pMethods->name(real_of(f), __VA_ARGS__)
-int x_close(sqlite3_file* f) { return real_of(f)->pMethods->xClose(real_of(f)); }
-int x_read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return FORWARD(xRead, b, n, o); }
-int x_write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return FORWARD(xWrite, b, n, o); }
-int x_truncate(sqlite3_file* f, sqlite3_int64 s) { return FORWARD(xTruncate, s); }
+int x_close(sqlite3_file* f) {
+    return real_of(f)->pMethods->xClose(real_of(f));
+}
+int x_read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+    return FORWARD(xRead, b, n, o);
+}
+int x_write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+    return FORWARD(xWrite, b, n, o);
+}
+int x_truncate(sqlite3_file* f, sqlite3_int64 s) {
+    return FORWARD(xTruncate, s);
+}
 int x_sync(sqlite3_file* f, int flags) {
     std::this_thread::sleep_for(sync_delay);
     return FORWARD(xSync, flags);
 }
-int x_size(sqlite3_file* f, sqlite3_int64* s) { return FORWARD(xFileSize, s); }
-int x_lock(sqlite3_file* f, int l) { return FORWARD(xLock, l); }
-int x_unlock(sqlite3_file* f, int l) { return FORWARD(xUnlock, l); }
-int x_reserved(sqlite3_file* f, int* r) { return FORWARD(xCheckReservedLock, r); }
-int x_control(sqlite3_file* f, int op, void* a) { return FORWARD(xFileControl, op, a); }
-int x_sector(sqlite3_file* f) { return real_of(f)->pMethods->xSectorSize(real_of(f)); }
-int x_device(sqlite3_file* f) { return real_of(f)->pMethods->xDeviceCharacteristics(real_of(f)); }
-int x_shm_map(sqlite3_file* f, int p, int s, int e, void volatile** o) { return FORWARD(xShmMap, p, s, e, o); }
-int x_shm_lock(sqlite3_file* f, int o, int n, int fl) { return FORWARD(xShmLock, o, n, fl); }
-void x_shm_barrier(sqlite3_file* f) { real_of(f)->pMethods->xShmBarrier(real_of(f)); }
-int x_shm_unmap(sqlite3_file* f, int d) { return FORWARD(xShmUnmap, d); }
-int x_fetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return FORWARD(xFetch, o, n, p); }
-int x_unfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return FORWARD(xUnfetch, o, p); }
+int x_size(sqlite3_file* f, sqlite3_int64* s) {
+    return FORWARD(xFileSize, s);
+}
+int x_lock(sqlite3_file* f, int l) {
+    return FORWARD(xLock, l);
+}
+int x_unlock(sqlite3_file* f, int l) {
+    return FORWARD(xUnlock, l);
+}
+int x_reserved(sqlite3_file* f, int* r) {
+    return FORWARD(xCheckReservedLock, r);
+}
+int x_control(sqlite3_file* f, int op, void* a) {
+    return FORWARD(xFileControl, op, a);
+}
+int x_sector(sqlite3_file* f) {
+    return real_of(f)->pMethods->xSectorSize(real_of(f));
+}
+int x_device(sqlite3_file* f) {
+    return real_of(f)->pMethods->xDeviceCharacteristics(real_of(f));
+}
+int x_shm_map(sqlite3_file* f, int p, int s, int e, void volatile** o) {
+    return FORWARD(xShmMap, p, s, e, o);
+}
+int x_shm_lock(sqlite3_file* f, int o, int n, int fl) {
+    return FORWARD(xShmLock, o, n, fl);
+}
+void x_shm_barrier(sqlite3_file* f) {
+    real_of(f)->pMethods->xShmBarrier(real_of(f));
+}
+int x_shm_unmap(sqlite3_file* f, int d) {
+    return FORWARD(xShmUnmap, d);
+}
+int x_fetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+    return FORWARD(xFetch, o, n, p);
+}
+int x_unfetch(sqlite3_file* f, sqlite3_int64 o, void* p) {
+    return FORWARD(xUnfetch, o, p);
+}
 #undef FORWARD
 
 const sqlite3_io_methods slow_methods = {
-    3,      x_close,  x_read,    x_write,       x_truncate,  x_sync,  x_size,   x_lock,   x_unlock, x_reserved,
-    x_control, x_sector, x_device, x_shm_map, x_shm_lock, x_shm_barrier, x_shm_unmap, x_fetch, x_unfetch,
+    3,          x_close,       x_read,      x_write,   x_truncate, x_sync,   x_size,
+    x_lock,     x_unlock,      x_reserved,  x_control, x_sector,   x_device, x_shm_map,
+    x_shm_lock, x_shm_barrier, x_shm_unmap, x_fetch,   x_unfetch,
 };
 
 int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
@@ -68,9 +106,15 @@ int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int*
     wrapped->base.pMethods = wrapped->real->pMethods ? &slow_methods : nullptr;
     return rc;
 }
-int x_delete(sqlite3_vfs*, const char* n, int s) { return real_vfs->xDelete(real_vfs, n, s); }
-int x_access(sqlite3_vfs*, const char* n, int fl, int* o) { return real_vfs->xAccess(real_vfs, n, fl, o); }
-int x_full(sqlite3_vfs*, const char* n, int k, char* o) { return real_vfs->xFullPathname(real_vfs, n, k, o); }
+int x_delete(sqlite3_vfs*, const char* n, int s) {
+    return real_vfs->xDelete(real_vfs, n, s);
+}
+int x_access(sqlite3_vfs*, const char* n, int fl, int* o) {
+    return real_vfs->xAccess(real_vfs, n, fl, o);
+}
+int x_full(sqlite3_vfs*, const char* n, int k, char* o) {
+    return real_vfs->xFullPathname(real_vfs, n, k, o);
+}
 
 void install_slow_vfs() {
     static sqlite3_vfs vfs;
@@ -126,8 +170,8 @@ void print(const char* name, const figures& f) {
 int main() {
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3)
-        std::printf("machine load (1/5/15 min): %.2f %.2f %.2f, %u hardware threads\n", load[0], load[1], load[2],
-                    std::thread::hardware_concurrency());
+        std::printf("machine load (1/5/15 min): %.2f %.2f %.2f, %u hardware threads\n", load[0], load[1],
+                    load[2], std::thread::hardware_concurrency());
     const fs::path dir = fs::temp_directory_path() / ("starward_store_bench_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -50,7 +50,8 @@ void check_store_key(std::string_view key) {
 std::string key_problem(std::string_view key) {
     if (key.empty()) return "it is empty";
     if (key.size() > max_key_bytes)
-        return "it is " + std::to_string(key.size()) + " bytes long, more than " + std::to_string(max_key_bytes);
+        return "it is " + std::to_string(key.size()) + " bytes long, more than " +
+               std::to_string(max_key_bytes);
     for (std::size_t at = 0; at < key.size();) {
         std::uint32_t code = 0;
         const std::size_t n = utf8_sequence(key, at, code);

@@ -1,21 +1,21 @@
 #include "engine/store/sqlite_store.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
-#include <system_error>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 #include <utility>
 
 #include "engine/core/log.h"
@@ -248,7 +248,8 @@ sqlite_store::sqlite_store(fs::path file, store_report receiver, store_options o
             writer_->failing = true;
             writer_->failed_attempts = 1;
             writer_->last_failure = e.what();
-            report(std::string(e.what()) + "; its progress is read and shown, but changes are not saved until " +
+            report(std::string(e.what()) +
+                   "; its progress is read and shown, but changes are not saved until " +
                    "it can be written (tried again while the game runs)");
         }
         if (db_) {
@@ -453,7 +454,8 @@ std::string wal_damage(const std::string& log, std::uint32_t page_size) {
     if (frames == 0) return {};
     const auto frame = [&](std::size_t i) { return b + header_size + i * frame_size; };
     // Whether frame i checks out when its checksum starts from `seed`.
-    const auto frame_ok = [&](std::size_t i, bool big_endian, const std::uint32_t seed[2], const unsigned char* salts) {
+    const auto frame_ok = [&](std::size_t i, bool big_endian, const std::uint32_t seed[2],
+                              const unsigned char* salts) {
         const unsigned char* f = frame(i);
         if (std::memcmp(f + 8, salts, 8) != 0) return false;
         std::uint32_t s0 = seed[0], s1 = seed[1];
@@ -469,7 +471,8 @@ std::string wal_damage(const std::string& log, std::uint32_t page_size) {
     if (known_magic) {
         std::uint32_t s0 = 0, s1 = 0;
         wal_checksum(b, 24, magic & 1, s0, s1);
-        header_ok = be32(b + 4) == 3007000 && be32(b + 8) == page_size && s0 == header_sum[0] && s1 == header_sum[1];
+        header_ok =
+            be32(b + 4) == 3007000 && be32(b + 8) == page_size && s0 == header_sum[0] && s1 == header_sum[1];
     }
     if (header_ok) {
         std::uint32_t seed[2] = {header_sum[0], header_sum[1]};
@@ -504,7 +507,8 @@ std::string wal_damage(const std::string& log, std::uint32_t page_size) {
 fs::path keep_copy(const fs::path& base, const std::string& bytes, std::string& problem) {
     const std::string stamp = utc_stamp();
     for (int n = 1; n <= 1000; ++n) {
-        const fs::path target = with_suffix(base, ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : ""));
+        const fs::path target =
+            with_suffix(base, ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : ""));
         const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
@@ -647,7 +651,8 @@ void sqlite_store::read_without_writing() {
     const open_query q(nullptr, file_);
     if (!exists_at_all(file_)) return;  // nothing saved yet
     check_file();
-    const int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE, nullptr);
+    const int rc =
+        sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) q.unusable(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -720,8 +725,8 @@ void sqlite_store::check_log() {
     std::string problem;
     const fs::path kept = keep_copy(wal, log, problem);
     if (kept.empty())
-        q.unusable("its write-ahead log " + quoted(wal) + " is damaged (" + damage + ") and cannot be kept (" +
-                   problem + ")");
+        q.unusable("its write-ahead log " + quoted(wal) + " is damaged (" + damage +
+                   ") and cannot be kept (" + problem + ")");
     report("save: the write-ahead log " + quoted(wal) + " is damaged: " + damage + "; it is kept as " +
            quoted(kept) + " and the save opens with the progress before the damage");
 }
@@ -763,8 +768,8 @@ void sqlite_store::load_values() {
         // Written before keys were checked, or by another program: read as it is, and
         // named in a form that any log or dump can hold.
         if (const std::string problem = key_problem(key); !problem.empty())
-            report("save: " + quoted(file_) + " holds a malformed key \"" + escaped_key(key) + "\" (" + problem +
-                   "); it is read as it is, and the game cannot write it");
+            report("save: " + quoted(file_) + " holds a malformed key \"" + escaped_key(key) + "\" (" +
+                   problem + "); it is read as it is, and the game cannot write it");
         values_.insert_or_assign(std::move(key), e);
     }
     if (rc != SQLITE_DONE) {
@@ -837,8 +842,6 @@ std::map<std::string, float> sqlite_store::all_floats() const {
 }
 
 // --- saving ----------------------------------------------------------------------------
-
-
 
 void sqlite_store::rollback_if_open() {
     if (sqlite3_get_autocommit(db_)) return;
@@ -924,19 +927,20 @@ void sqlite_store::attempt_write(std::unique_lock<std::mutex>& lock, bool closin
         w.last_failure.clear();
         w.go = !w.waiting.empty();
     } else if (closing) {
-        w.reports.push_back("save: cannot write " + quoted(file_) + " before closing (" + last_error_ + "); " +
-                            std::to_string(w.current.size()) + " changed values are not saved");
+        w.reports.push_back("save: cannot write " + quoted(file_) + " before closing (" + last_error_ +
+                            "); " + std::to_string(w.current.size()) + " changed values are not saved");
     } else {
         ++w.failed_attempts;
         w.failing = true;
         w.commits_to_skip = std::min((1 << std::min(w.failed_attempts - 1, 6)) - 1, longest_commit_pause);
         // Reported once per kind of failure, not at every attempt while it persists.
         if (last_error_ != w.last_failure) {
-            const std::string problem = last_error_.starts_with("save: ")
-                                            ? last_error_
-                                            : "save: cannot write " + quoted(file_) + " (" + last_error_ + ")";
-            w.reports.push_back(problem + "; progress is not being saved for now: " +
-                                std::to_string(w.current.size()) +
+            const std::string problem =
+                last_error_.starts_with("save: ")
+                    ? last_error_
+                    : "save: cannot write " + quoted(file_) + " (" + last_error_ + ")";
+            w.reports.push_back(problem +
+                                "; progress is not being saved for now: " + std::to_string(w.current.size()) +
                                 " changed values are kept in memory and saving is tried again");
             w.last_failure = last_error_;
         }
@@ -1025,8 +1029,7 @@ std::uint64_t sqlite_store::durable_batch() const {
 }
 
 key_value_store::save_status sqlite_store::status() const {
-    if (other_copy_)
-        return {false, "another Starward is using this save: progress is shown but not saved"};
+    if (other_copy_) return {false, "another Starward is using this save: progress is shown but not saved"};
     if (closed_) return {false, "progress is not being saved: " + quoted(file_) + " is closed"};
     const std::lock_guard lock(writer_->mutex);
     if (writer_->failing) {
@@ -1117,7 +1120,8 @@ std::unique_ptr<key_value_store> open_save(const fs::path& dir, store_report rep
         return not_saved("save: no save directory is known (set HOME or XDG_DATA_HOME, or pass --save-dir)");
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return not_saved("save: cannot create the save directory " + quoted(dir) + " (" + ec.message() + ")");
+    if (ec)
+        return not_saved("save: cannot create the save directory " + quoted(dir) + " (" + ec.message() + ")");
     const fs::path file = dir / save_file_name;
     try {
         return std::make_unique<sqlite_store>(file, report, options);

@@ -123,7 +123,7 @@ private:
     bool take_instance_lock();  // false: another copy of the game holds the save
     void release_instance_lock();
     void check_file();  // refuses what must not be written into
-    void check_log();  // a damaged write-ahead log is reported and kept
+    void check_log();   // a damaged write-ahead log is reported and kept
     void load_values();
     void set_entry(std::string_view key, const entry& value);
     // Writer side: one transaction; false (rolled back) on failure.

@@ -37,7 +37,8 @@ int x_read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
 int x_write(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
     if (active->power_gone()) return SQLITE_IOERR_WRITE;
     if (of(f)->state)
-        of(f)->state->pending.push_back({false, off, std::string(static_cast<const char*>(buf), std::size_t(n))});
+        of(f)->state->pending.push_back(
+            {false, off, std::string(static_cast<const char*>(buf), std::size_t(n))});
     return real_of(f)->pMethods->xWrite(real_of(f), buf, n, off);
 }
 int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
@@ -102,7 +103,8 @@ int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int*
     sqlite3_vfs* real = active->real_;
     const int rc = real->xOpen(real, name, wrapped->real, flags, out_flags);
     wrapped->base.pMethods = wrapped->real->pMethods ? &methods : nullptr;
-    if (rc == SQLITE_OK && name && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL | SQLITE_OPEN_MAIN_JOURNAL)))
+    if (rc == SQLITE_OK && name &&
+        (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL | SQLITE_OPEN_MAIN_JOURNAL)))
         wrapped->state = &active->state_of(name);
     return rc;
 }

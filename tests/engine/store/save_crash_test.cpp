@@ -60,13 +60,12 @@ struct progress {
 // reports after each. It never stops by itself; a problem exits with a code.
 [[noreturn]] void run_writer(const fs::path& file, int report_fd, bool writer_thread) {
     try {
-        sqlite_store store(
-            file,
-            [](const std::string& m) {
-                std::fprintf(stderr, "writer: %s\n", m.c_str());
-                _exit(3);
-            },
-            {.writer_thread = writer_thread});
+        sqlite_store store(file,
+                           [](const std::string& m) {
+                               std::fprintf(stderr, "writer: %s\n", m.c_str());
+                               _exit(3);
+                           },
+                           {.writer_thread = writer_thread});
         const int first = store.read_int("round") + 1;
         for (int round = first;; ++round) {
             write_round(store, round);

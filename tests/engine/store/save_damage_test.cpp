@@ -174,8 +174,8 @@ TEST_F(save_damage_test, a_damaged_log_is_reported_and_kept_and_a_torn_tail_is_n
         {"intact", wal, false, rounds, rounds},
         {"torn tail: the last frame cut short", wal.substr(0, wal.size() - page / 2), false, rounds - 1,
          rounds - 1},
-        {"torn tail: the last frame zeroed",
-         wal.substr(0, wal.size() - frame) + std::string(frame, '\0'), false, rounds - 1, rounds - 1},
+        {"torn tail: the last frame zeroed", wal.substr(0, wal.size() - frame) + std::string(frame, '\0'),
+         false, rounds - 1, rounds - 1},
         {"a bit flipped in an early frame's page", flipped(32 + frame + 24 + 300), true, 0, rounds - 1},
         {"a bit flipped in an early frame's header", flipped(32 + 2 * frame + 17), true, 0, rounds - 1},
         {"a bit flipped in the log's header", flipped(17), true, 0, 0},
@@ -221,7 +221,9 @@ TEST_F(save_damage_test, mutated_logs_always_open_to_a_whole_round) {
     constexpr int rounds = 8;
     const auto [db, wal] = save_with_log(file, rounds);
     std::mt19937 rng(4242);
-    const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    const auto below = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
     int reported = 0, silent = 0;
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE("mutation " + std::to_string(round));
@@ -235,7 +237,8 @@ TEST_F(save_damage_test, mutated_logs_always_open_to_a_whole_round) {
                 break;
             default: {
                 const std::size_t at = below(log.size());
-                std::fill_n(log.begin() + std::ptrdiff_t(at), std::min(log.size() - at, 1 + below(6000)), '\0');
+                std::fill_n(log.begin() + std::ptrdiff_t(at), std::min(log.size() - at, 1 + below(6000)),
+                            '\0');
                 break;
             }
         }
@@ -285,10 +288,8 @@ TEST_F(save_damage_test, a_link_to_a_file_that_is_not_a_save_is_moved_aside_neve
         bool followed;
     };
     const link_case cases[] = {
-        {"an empty file", std::string(), false},
-        {"a one-byte file", std::string("x"), false},
-        {"a missing file", std::nullopt, false},
-        {"another program's database", foreign, false},
+        {"an empty file", std::string(), false}, {"a one-byte file", std::string("x"), false},
+        {"a missing file", std::nullopt, false}, {"another program's database", foreign, false},
         {"a Starward save", good, true},
     };
     for (const auto& c : cases) {
@@ -503,62 +504,62 @@ TEST_F(save_damage_test, io_errors_at_every_write_and_sync_of_a_save_lose_nothin
         return s.read_float("float") == float(v) + 0.5f;
     };
     for (const bool writer_thread : {true, false})
-    for (const auto& c : io_faults) {
-        for (const bool disk_recovers : {true, false}) {
-            bool fired = true;
-            for (long n = 1; fired; ++n) {
-                SCOPED_TRACE(std::string(writer_thread ? "writer thread, " : "no writer thread, ") + c.name +
-                             (disk_recovers ? ", disk recovers" : ", disk stays broken") +
-                             ", failing from call " + std::to_string(n));
-                ASSERT_LT(n, 200) << "the fault never stops firing";
-                clear_dir();
-                {
-                    sqlite_store store(file);
-                    write_all(store, 1);
-                }
-                bool failed_commit = false;
-                {
-                    fault_vfs vfs;
-                    sqlite_store store(file, collect, {.writer_thread = writer_thread});
-                    vfs.fail_from(n, c.ops, c.code);
-                    write_all(store, 2);
-                    store.commit();
-                    failed_commit = !store.wait_for_writer();
-                    if (failed_commit) {
-                        EXPECT_FALSE(store.status().saving);
-                        EXPECT_EQ(store.pending_count(), std::size_t(keys + 1));
-                        EXPECT_TRUE(holds(store, 2)) << "the store forgot the values it could not save";
-                        EXPECT_TRUE(mentions(messages, "cannot write \"" + file.string() + "\""))
-                            << joined(messages);
-                        EXPECT_TRUE(mentions(messages, c.message_part)) << joined(messages);
+        for (const auto& c : io_faults) {
+            for (const bool disk_recovers : {true, false}) {
+                bool fired = true;
+                for (long n = 1; fired; ++n) {
+                    SCOPED_TRACE(std::string(writer_thread ? "writer thread, " : "no writer thread, ") +
+                                 c.name + (disk_recovers ? ", disk recovers" : ", disk stays broken") +
+                                 ", failing from call " + std::to_string(n));
+                    ASSERT_LT(n, 200) << "the fault never stops firing";
+                    clear_dir();
+                    {
+                        sqlite_store store(file);
+                        write_all(store, 1);
                     }
-                    if (disk_recovers) {
-                        vfs.disarm();
-                        for (int frame = 0; frame < 3 && store.pending_count() > 0; ++frame) {
-                            store.commit();
-                            store.wait_for_writer();
+                    bool failed_commit = false;
+                    {
+                        fault_vfs vfs;
+                        sqlite_store store(file, collect, {.writer_thread = writer_thread});
+                        vfs.fail_from(n, c.ops, c.code);
+                        write_all(store, 2);
+                        store.commit();
+                        failed_commit = !store.wait_for_writer();
+                        if (failed_commit) {
+                            EXPECT_FALSE(store.status().saving);
+                            EXPECT_EQ(store.pending_count(), std::size_t(keys + 1));
+                            EXPECT_TRUE(holds(store, 2)) << "the store forgot the values it could not save";
+                            EXPECT_TRUE(mentions(messages, "cannot write \"" + file.string() + "\""))
+                                << joined(messages);
+                            EXPECT_TRUE(mentions(messages, c.message_part)) << joined(messages);
                         }
-                        EXPECT_EQ(store.pending_count(), 0u) << "not saved at the next commits";
-                        EXPECT_TRUE(store.status().saving);
+                        if (disk_recovers) {
+                            vfs.disarm();
+                            for (int frame = 0; frame < 3 && store.pending_count() > 0; ++frame) {
+                                store.commit();
+                                store.wait_for_writer();
+                            }
+                            EXPECT_EQ(store.pending_count(), 0u) << "not saved at the next commits";
+                            EXPECT_TRUE(store.status().saving);
+                        }
+                        store.close();
+                        fired = vfs.fired();
+                        if (!disk_recovers && failed_commit) {
+                            EXPECT_TRUE(mentions(messages, "not saved")) << joined(messages);
+                        }
                     }
-                    store.close();
-                    fired = vfs.fired();
-                    if (!disk_recovers && failed_commit) {
-                        EXPECT_TRUE(mentions(messages, "not saved")) << joined(messages);
-                    }
+                    EXPECT_EQ(integrity_check(file), "ok");
+                    messages.clear();
+                    sqlite_store reopened(file, collect);
+                    EXPECT_TRUE(messages.empty()) << joined(messages);
+                    if (disk_recovers || !failed_commit)
+                        EXPECT_TRUE(holds(reopened, 2)) << "committed values are missing";
+                    else
+                        EXPECT_TRUE(holds(reopened, 1) || holds(reopened, 2))
+                            << "the save holds a mix of two commits";
                 }
-                EXPECT_EQ(integrity_check(file), "ok");
-                messages.clear();
-                sqlite_store reopened(file, collect);
-                EXPECT_TRUE(messages.empty()) << joined(messages);
-                if (disk_recovers || !failed_commit)
-                    EXPECT_TRUE(holds(reopened, 2)) << "committed values are missing";
-                else
-                    EXPECT_TRUE(holds(reopened, 1) || holds(reopened, 2))
-                        << "the save holds a mix of two commits";
             }
         }
-    }
 }
 
 // A save that is locked by another program, read-only or on a full disk at start is read
@@ -630,7 +631,8 @@ TEST_F(save_damage_test, a_save_that_cannot_be_written_at_start_is_read_and_save
                                            << joined(messages);
             EXPECT_TRUE(mentions(messages, c.message_part)) << joined(messages);
             EXPECT_FALSE(save->status().saving);
-            EXPECT_NE(save->status().reason.find("not being saved"), std::string::npos) << save->status().reason;
+            EXPECT_NE(save->status().reason.find("not being saved"), std::string::npos)
+                << save->status().reason;
             for (int frame = 2; frame <= 5; ++frame) {
                 save->write_int("user_price", 31337 + frame);
                 save->commit();

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -77,7 +77,8 @@ TEST_F(save_power_test, acknowledged_batches_survive_a_power_cut_anywhere) {
                 for (int frame = store->read_int("frame") + 1; !vfs.cut(); ++frame) {
                     play_frame(*store, frame, rng);
                     store->commit();
-                    if (store->handed_batch() == after_batch.size()) after_batch.push_back(everything(*store));
+                    if (store->handed_batch() == after_batch.size())
+                        after_batch.push_back(everything(*store));
                     ASSERT_EQ(after_batch.size(), store->handed_batch() + 1);
                     if (frame % 4 == 0) store->wait_for_writer();  // let the writer catch up now and then
                 }

@@ -111,7 +111,8 @@ TEST_F(sqlite_store_test, malformed_keys_are_refused_on_write_and_read_from_old_
     engine::memory_store memory;
     for (const auto& c : cases) {
         SCOPED_TRACE(engine::escaped_key(c.key.substr(0, 40)));
-        EXPECT_NE(engine::key_problem(c.key).find(c.problem), std::string::npos) << engine::key_problem(c.key);
+        EXPECT_NE(engine::key_problem(c.key).find(c.problem), std::string::npos)
+            << engine::key_problem(c.key);
         if (c.escaped) {
             EXPECT_EQ(engine::escaped_key(c.key), c.escaped);
         }
@@ -130,8 +131,8 @@ TEST_F(sqlite_store_test, malformed_keys_are_refused_on_write_and_read_from_old_
     EXPECT_EQ(store.pending_count(), 0u);
     store.close();
     // Good keys near the edges pass.
-    for (const std::string& good : {std::string("a"), std::string(engine::max_key_bytes, 'k'),
-                                    std::string("ключ ✓ \xf0\x9f\x9a\x80")})
+    for (const std::string& good :
+         {std::string("a"), std::string(engine::max_key_bytes, 'k'), std::string("ключ ✓ \xf0\x9f\x9a\x80")})
         EXPECT_EQ(engine::key_problem(good), "") << good;
 
     sqlite3* db = nullptr;
@@ -293,8 +294,10 @@ TEST_F(sqlite_store_test, frames_never_touch_the_save_with_the_writer_thread) {
     try {
         bool told = false;
         sqlite_store store(file, [&](const std::string& m) {
-            if (m.find("another Starward is using this save") != std::string::npos) told = true;
-            else std::fprintf(stderr, "copy %d: %s\n", id, m.c_str());
+            if (m.find("another Starward is using this save") != std::string::npos)
+                told = true;
+            else
+                std::fprintf(stderr, "copy %d: %s\n", id, m.c_str());
         });
         const char owner = store.status().saving ? 1 : 0;
         if (write(ready, &owner, 1) != 1) _exit(6);
