@@ -25,8 +25,10 @@ if $soak; then
         ctest --preset asan -L soak --output-on-failure
     exit 0
 fi
-# CI kills the save writer 1,000 times; a developer's run does fewer (tests/engine/store).
+# CI kills the save writer 1,000 times and cuts its power 3,000 times; a developer's run
+# does fewer (tests/engine/store).
 [ "${CI:-}" = "true" ] && export STARWARD_KILL_ROUNDS="${STARWARD_KILL_ROUNDS:-1000}"
+[ "${CI:-}" = "true" ] && export STARWARD_POWER_CUTS="${STARWARD_POWER_CUTS:-3000}"
 ctest --preset release -j "$jobs" -LE soak
 
 if [ "${CI:-}" = "true" ]; then

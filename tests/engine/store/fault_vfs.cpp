@@ -24,32 +24,39 @@ int x_close(sqlite3_file* f) {
     return real_of(f)->pMethods->xClose(real_of(f));
 }
 int x_read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
+    active->note_call();
     ++active->counts_.reads;
     return real_of(f)->pMethods->xRead(real_of(f), buf, n, off);
 }
 int x_write(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
+    active->note_call();
     ++active->counts_.writes;
     if (const int rc = active->check(fault_vfs::write)) return rc;
     return real_of(f)->pMethods->xWrite(real_of(f), buf, n, off);
 }
 int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
+    active->note_call();
     ++active->counts_.truncates;
     if (const int rc = active->check(fault_vfs::truncate)) return rc;
     return real_of(f)->pMethods->xTruncate(real_of(f), size);
 }
 int x_sync(sqlite3_file* f, int flags) {
+    active->note_call();
     ++active->counts_.syncs;
     if (const int rc = active->check(fault_vfs::sync)) return rc;
     return real_of(f)->pMethods->xSync(real_of(f), flags);
 }
 int x_file_size(sqlite3_file* f, sqlite3_int64* size) {
+    active->note_call();
     return real_of(f)->pMethods->xFileSize(real_of(f), size);
 }
 int x_lock(sqlite3_file* f, int level) {
+    active->note_call();
     ++active->counts_.locks;
     return real_of(f)->pMethods->xLock(real_of(f), level);
 }
 int x_unlock(sqlite3_file* f, int level) {
+    active->note_call();
     return real_of(f)->pMethods->xUnlock(real_of(f), level);
 }
 int x_check_reserved(sqlite3_file* f, int* out) {
@@ -68,6 +75,7 @@ int x_shm_map(sqlite3_file* f, int page, int size, int extend, void volatile** o
     return real_of(f)->pMethods->xShmMap(real_of(f), page, size, extend, out);
 }
 int x_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
+    active->note_call();
     ++active->counts_.shm_locks;
     return real_of(f)->pMethods->xShmLock(real_of(f), offset, n, flags);
 }
@@ -91,9 +99,12 @@ const sqlite3_io_methods methods = {
 };
 
 int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
+    active->note_call();
     auto* wrapped = reinterpret_cast<fault_file*>(f);
     wrapped->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + sizeof(fault_file));
     sqlite3_vfs* real = active->real_;
+    if (active->read_only_ && (flags & SQLITE_OPEN_MAIN_DB))
+        flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     const int rc = real->xOpen(real, name, wrapped->real, flags, out_flags);
     // SQLite calls xClose exactly when pMethods is set, so mirror the real file.
     wrapped->base.pMethods = wrapped->real->pMethods ? &methods : nullptr;

@@ -4,6 +4,9 @@
 #pragma once
 #include <sqlite3.h>
 
+#include <atomic>
+#include <thread>
+
 namespace store_test {
 
 class fault_vfs {
@@ -26,10 +29,23 @@ public:
     // The process sends itself SIGKILL just before the nth call of `ops`.
     void kill_at(long n, unsigned ops);
     void disarm();
+    // While set, databases open read-only, as a file without write permission does.
+    void open_read_only(bool on) { read_only_ = on; }
+    bool read_only_ = false;
     // Whether a call has failed since the last fail_from().
     bool fired() const { return fired_; }
     // Every call through this VFS since it was created.
     io_counts counts() const { return counts_; }
+    // Calls of any kind (opening, reading, writing, syncing, locking) made on `thread`
+    // since watch() named it.
+    void watch(std::thread::id thread) {
+        watched_ = thread;
+        calls_on_watched_ = 0;
+    }
+    long calls_on_watched() const { return calls_on_watched_; }
+    void note_call() {
+        if (std::this_thread::get_id() == watched_) ++calls_on_watched_;
+    }
 
     // For the wrapped files.
     int check(unsigned which);
@@ -42,6 +58,8 @@ private:
     long counted_ = 0, at_ = 0;
     int code_ = SQLITE_OK;
     bool kill_ = false, fired_ = false;
+    std::thread::id watched_{};
+    std::atomic<long> calls_on_watched_{0};
 };
 
 }  // namespace store_test

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -48,19 +49,32 @@ std::string check_round(engine::key_value_store& s, int round) {
     return bad;
 }
 
-// The child: opens the save, then commits round after round, telling the parent each
-// round that commit() has returned. It never stops by itself; a problem exits with a code.
-[[noreturn]] void run_writer(const fs::path& file, int report_fd) {
+// What the child tells the parent after each commit() has returned: the round it handed
+// over, and the last round the store has acknowledged as durable.
+struct progress {
+    int handed = 0;
+    int durable = 0;
+};
+
+// The child: opens the save, then commits round after round, one batch per round, and
+// reports after each. It never stops by itself; a problem exits with a code.
+[[noreturn]] void run_writer(const fs::path& file, int report_fd, bool writer_thread) {
     try {
-        sqlite_store store(file, [](const std::string& m) {
-            std::fprintf(stderr, "writer: %s\n", m.c_str());
-            _exit(3);
-        });
-        for (int round = store.read_int("round") + 1;; ++round) {
+        sqlite_store store(file,
+                           [](const std::string& m) {
+                               std::fprintf(stderr, "writer: %s\n", m.c_str());
+                               _exit(3);
+                           },
+                           {.writer_thread = writer_thread});
+        const int first = store.read_int("round") + 1;
+        for (int round = first;; ++round) {
             write_round(store, round);
             store.commit();
-            if (store.pending_count() != 0) _exit(4);
-            if (write(report_fd, &round, sizeof round) != sizeof round) _exit(6);
+            if (store.handed_batch() != std::uint64_t(round - first + 1)) _exit(4);
+            // Without a writer thread, commit() returns once the batch is durable.
+            if (!writer_thread && store.durable_batch() != store.handed_batch()) _exit(4);
+            const progress p{round, first - 1 + int(store.durable_batch())};
+            if (write(report_fd, &p, sizeof p) != sizeof p) _exit(6);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "writer: %s\n", e.what());
@@ -71,23 +85,28 @@ std::string check_round(engine::key_value_store& s, int round) {
 using save_crash_test = save_dir_test;
 
 // The game is killed at random points, inside its writes and syncs or between them, also
-// while it creates the save: every value a finished commit() wrote is there afterwards,
-// no commit is half there, and the file passes its integrity check and opens without
-// complaint. STARWARD_KILL_ROUNDS sets the number of kills.
+// while it creates the save, with and without the writer thread. The promise: every batch
+// acknowledged durable is there afterwards (without a writer thread, every batch whose
+// commit() returned); what is lost is at most the batches still in flight; no batch is
+// half there; nothing appears that was never handed over; and the file passes its
+// integrity check and opens without complaint. STARWARD_KILL_ROUNDS sets the number of kills.
 TEST_F(save_crash_test, committed_values_survive_the_process_being_killed_anywhere) {
     const char* rounds_text = std::getenv("STARWARD_KILL_ROUNDS");
     const int rounds = rounds_text ? std::atoi(rounds_text) : 200;
     ASSERT_GT(rounds, 0) << "STARWARD_KILL_ROUNDS must be a positive number";
     std::mt19937 rng(1234);
     const auto between = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
-    int reported = 0;  // the last round a commit() finished
+    progress reported;  // what the last child said before it died
+    int in_flight_lost = 0;
     for (int kill = 0; kill < rounds; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         if (kill % 10 == 0) {  // start over now and then, to kill during creation too
             for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(with_suffix(file, suffix));
-            reported = 0;
+            reported = {};
         }
         const bool self_kill = kill % 2 == 1;
+        const bool writer_thread = kill / 2 % 2 == 0;
+        SCOPED_TRACE(writer_thread ? "with the writer thread" : "without a writer thread");
         const int kill_at = between(1, 60);
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
@@ -97,13 +116,13 @@ TEST_F(save_crash_test, committed_values_survive_the_process_being_killed_anywhe
             close(fds[0]);
             // Dies just before its kill_at-th write, sync or truncation.
             if (self_kill) (new fault_vfs)->kill_at(kill_at, fault_vfs::any_write);
-            run_writer(file, fds[1]);
+            run_writer(file, fds[1], writer_thread);
         }
         close(fds[1]);
         const auto next_report = [&] {
-            int round = 0;
-            if (read(fds[0], &round, sizeof round) != sizeof round) return false;
-            reported = round;
+            progress p;
+            if (read(fds[0], &p, sizeof p) != sizeof p) return false;
+            reported = p;
             return true;
         };
         if (!self_kill) {
@@ -127,8 +146,17 @@ TEST_F(save_crash_test, committed_values_survive_the_process_being_killed_anywhe
         sqlite_store store(file, collect);
         ASSERT_TRUE(messages.empty()) << messages.front();
         const int round = store.read_int("round");
-        ASSERT_GE(round, reported) << "a finished commit was lost";
+        ASSERT_GE(round, reported.durable) << "a batch acknowledged durable was lost";
+        // The child may have handed one more round than it could report.
+        ASSERT_LE(round, reported.handed + 1) << "the save holds a round that was never handed over";
         ASSERT_EQ(check_round(store, round), "") << "round " << round << " is torn";
+        if (round < reported.handed) ++in_flight_lost;
+        reported = {round, round};  // the next child starts from what is on disk
+    }
+    // Kills between the hand-over and the sync must have happened, or the promise about
+    // batches in flight was never put to the test.
+    if (rounds >= 100) {
+        EXPECT_GT(in_flight_lost, 0);
     }
 }
 
