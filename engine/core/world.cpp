@@ -83,6 +83,7 @@ world::~world() {
         if (r.handle) r.handle.destroy();
     routines_.clear();
     delayed_.clear();
+    step_delayed_.clear();
     destroy_all_objects();
     systems_.clear();
 }
@@ -163,8 +164,8 @@ void world::object_activity_changed(scene_object& o) {
 
 void world::destroy(scene_object& object, float delay) {
     if (delay > 0.0f) {
-        delayed_.push_back({game_time_ + double(delay), next_seq_++, nullptr, nullptr, {}, object_ref(&object)});
-        std::push_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heap_later(a, b); });
+        push_delayed({schedule_base() + double(delay), next_seq_++, nullptr, nullptr, {}, object_ref(&object),
+                      in_physics_step_});
         return;
     }
     mark_destroy(object);
@@ -271,6 +272,9 @@ void world::flush_pending() {
 void world::run_physics_step() {
     in_physics_step_ = true;
     for (auto& s : systems_) s->on_physics_step_begin(*this);
+    // What earlier steps scheduled and has fallen due by this step's time runs first, so a
+    // step sees the effect of every call that fell due before it ended.
+    run_due_calls(step_time_, false);
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         component* c = components_[i];
@@ -305,9 +309,10 @@ void world::advance(float unscaled_delta) {
     accumulator_ += delta_;
     int steps = 0;
     while (accumulator_ >= fixed_delta_ && steps < config_.max_physics_steps) {
+        accumulator_ -= fixed_delta_;
+        step_time_ = game_time_ - double(accumulator_);
         run_physics_step();
         run_starts();
-        accumulator_ -= fixed_delta_;
         ++steps;
     }
     if (accumulator_ >= fixed_delta_) accumulator_ = 0;  // drop the backlog of a long hitch
@@ -322,6 +327,12 @@ void world::advance(float unscaled_delta) {
 
 // --- delayed calls -------------------------------------------------------------------
 
+void world::push_delayed(delayed_call call) {
+    auto& heap = call.in_step ? step_delayed_ : delayed_;
+    heap.push_back(std::move(call));
+    std::push_heap(heap.begin(), heap.end(), [](auto& a, auto& b) { return heap_later(a, b); });
+}
+
 void world::schedule(component& c, std::string_view name, float seconds) {
     const auto* fn = c.find_operation(name);
     if (!fn) {
@@ -329,36 +340,48 @@ void world::schedule(component& c, std::string_view name, float seconds) {
                                  std::string(name) + "\"");
         return;
     }
-    delayed_.push_back({game_time_ + double(std::max(seconds, 0.0f)), next_seq_++, ref<component>(&c), fn,
-                        std::string(name), {}});
-    std::push_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heap_later(a, b); });
+    push_delayed({schedule_base() + double(std::max(seconds, 0.0f)), next_seq_++, ref<component>(&c), fn,
+                  std::string(name), {}, in_physics_step_});
 }
 
 void world::cancel_scheduled(const component& c, std::optional<std::string_view> name) {
-    const auto before = delayed_.size();
-    std::erase_if(delayed_, [&](const delayed_call& d) {
-        return d.fn && d.target.get() == &c && (!name || d.name == *name);
-    });
-    if (delayed_.size() != before)
-        std::make_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heap_later(a, b); });
+    for (auto* heap : {&delayed_, &step_delayed_}) {
+        const auto before = heap->size();
+        std::erase_if(*heap, [&](const delayed_call& d) {
+            return d.fn && d.target.get() == &c && (!name || d.name == *name);
+        });
+        if (heap->size() != before)
+            std::make_heap(heap->begin(), heap->end(), [](auto& a, auto& b) { return heap_later(a, b); });
+    }
 }
 
 bool world::is_scheduled(const component& c, std::string_view name) const {
-    return std::any_of(delayed_.begin(), delayed_.end(),
-                       [&](const delayed_call& d) { return d.fn && d.target.get() == &c && d.name == name; });
+    const auto match = [&](const delayed_call& d) { return d.fn && d.target.get() == &c && d.name == name; };
+    return std::any_of(delayed_.begin(), delayed_.end(), match) ||
+           std::any_of(step_delayed_.begin(), step_delayed_.end(), match);
 }
 
-void world::run_delayed_calls() {
-    // Calls scheduled while this runs wait for a later frame, even with a zero delay.
+void world::run_delayed_calls() { run_due_calls(game_time_, true); }
+
+void world::run_due_calls(double now, bool frame_calls_too) {
+    // Calls scheduled while this runs wait for a later step or frame, even with a zero delay.
     const std::uint64_t limit = next_seq_;
     const auto later = [](auto& a, auto& b) { return heap_later(a, b); };
-    std::vector<delayed_call> held_back;
-    while (!delayed_.empty() && delayed_.front().due <= game_time_ + due_tolerance) {
-        std::pop_heap(delayed_.begin(), delayed_.end(), later);
-        delayed_call call = std::move(delayed_.back());
-        delayed_.pop_back();
+    const auto due = [&](const std::vector<delayed_call>& heap) {
+        return !heap.empty() && heap.front().due <= now + due_tolerance;
+    };
+    held_back_.clear();
+    for (;;) {
+        // Both heaps in one due order.
+        std::vector<delayed_call>* heap = due(step_delayed_) ? &step_delayed_ : nullptr;
+        if (frame_calls_too && due(delayed_) && (!heap || later(step_delayed_.front(), delayed_.front())))
+            heap = &delayed_;
+        if (!heap) break;
+        std::pop_heap(heap->begin(), heap->end(), later);
+        delayed_call call = std::move(heap->back());
+        heap->pop_back();
         if (call.seq >= limit) {
-            held_back.push_back(std::move(call));
+            held_back_.push_back(std::move(call));
             continue;
         }
         if (!call.fn) {
@@ -369,10 +392,8 @@ void world::run_delayed_calls() {
         component* target = call.target.get();
         if (target && !target->destroy_pending_) (*call.fn)(*target);
     }
-    for (auto& call : held_back) {
-        delayed_.push_back(std::move(call));
-        std::push_heap(delayed_.begin(), delayed_.end(), later);
-    }
+    for (auto& call : held_back_) push_delayed(std::move(call));
+    held_back_.clear();
 }
 
 // --- routines ------------------------------------------------------------------------

@@ -138,7 +138,7 @@ public:
     bool is_scheduled(const component& c, std::string_view name) const;
     void start_routine(component& c, routine r);
     void stop_routines(const component& c);
-    std::size_t pending_delayed_calls() const { return delayed_.size(); }
+    std::size_t pending_delayed_calls() const { return delayed_.size() + step_delayed_.size(); }
     std::size_t running_routines() const { return routines_.size(); }
 
     // --- Scenes --------------------------------------------------------------------
@@ -188,7 +188,10 @@ private:
         const std::function<void(component&)>* fn;  // nullptr: destroy the target object
         std::string name;
         object_ref object;  // for delayed destruction
+        bool in_step = false;  // scheduled inside a physics step
     };
+    // Calls and delayed destructions scheduled inside a physics step count from that
+    // step's time and live in their own heap, so the steps can run them.
     struct running_routine {
         ref<component> owner;
         routine::handle_type handle;
@@ -198,6 +201,10 @@ private:
     void run_creates();
     void run_starts();
     void run_delayed_calls();
+    void run_due_calls(double now, bool frame_calls_too);
+    void push_delayed(delayed_call call);
+    // The time a delay counts from: the step's inside a physics step, else the frame's.
+    double schedule_base() const { return in_physics_step_ ? step_time_ : game_time_; }
     void resume_routines();
     void end_of_frame();
     void destroy_now(scene_object& o);
@@ -216,7 +223,9 @@ private:
     std::vector<ref<component>> pending_start_;
     std::vector<scene_object*> destroy_queue_;
     std::vector<component*> component_destroy_queue_;
-    std::vector<delayed_call> delayed_;  // min-heap on (due, seq)
+    std::vector<delayed_call> delayed_;       // min-heap on (due, seq), scheduled outside steps
+    std::vector<delayed_call> step_delayed_;  // min-heap on (due, seq), scheduled inside steps
+    std::vector<delayed_call> held_back_;     // scheduled while due calls run: a later turn
     std::vector<running_routine> routines_;
     std::vector<std::unique_ptr<world_system>> systems_;
     int build_depth_ = 0;
@@ -226,6 +235,7 @@ private:
     std::uint64_t next_serial_ = 0;
 
     double game_time_ = 0;
+    double step_time_ = 0;  // game time at the end of the running physics step
     double unscaled_time_ = 0;
     float delta_ = 0;
     float unscaled_delta_ = 0;

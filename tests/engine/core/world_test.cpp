@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,65 @@ TEST(World, PhysicsStepsFollowTheAccumulatorAndTheCatchUpCap) {
     w.set_time_scale(0.0f);
     w.advance(0.1f);
     EXPECT_EQ(w.physics_step_count(), 13u);
+}
+
+// A component that schedules "ping" from its physics step at chosen step numbers.
+struct step_scheduler : component {
+    std::vector<std::string>* calls = nullptr;
+    std::vector<std::uint64_t> at_steps;
+    float delay = 0.0f;
+    step_scheduler(std::vector<std::string>* out, std::vector<std::uint64_t> steps, float d)
+        : calls(out), at_steps(std::move(steps)), delay(d) {
+        bind_call<step_scheduler>("ping", &step_scheduler::ping);
+    }
+    void on_physics_step() override {
+        const auto n = world().physics_step_count();
+        calls->push_back("step " + std::to_string(n));
+        if (std::find(at_steps.begin(), at_steps.end(), n) != at_steps.end()) schedule("ping", delay);
+    }
+    void on_frame() override { calls->push_back("frame"); }
+    void ping() { calls->push_back("ping"); }
+};
+
+TEST(World, ACallScheduledInAStepCountsFromThatStepAndRunsBeforeTheStepItFallsDueBy) {
+    struct cadence_case {
+        float frame;
+        float delay;
+        // Steps are numbered from 0; scheduled in step 1.
+        std::vector<std::string> calls;
+    };
+    const cadence_case cases[] = {
+        // Two steps per frame: scheduled at 0.04 s, due at 0.10 s, step 4's time; it runs just
+        // before step 4, not after that frame's calls.
+        {0.04f, 0.06f, {"step 0", "step 1", "frame", "step 2", "step 3", "frame", "ping", "step 4", "step 5", "frame"}},
+        // Half a step per frame: due at 0.05 s, between two steps; the frame that reaches
+        // 0.05 s runs it in its delayed-call phase.
+        {0.01f, 0.01f, {"frame", "step 0", "frame", "frame", "step 1", "frame", "frame", "ping", "step 2", "frame"}},
+        // A zero delay never runs inside the step that scheduled it.
+        {0.04f, 0.0f, {"step 0", "step 1", "frame", "ping", "step 2", "step 3", "frame", "step 4", "step 5", "frame"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> calls;
+        world w;
+        w.create_object("a").add_component<step_scheduler>(&calls, std::vector<std::uint64_t>{1}, c.delay);
+        w.flush_pending();
+        const auto frames = c.frame > 0.02f ? 3 : 6;
+        for (int i = 0; i < frames; ++i) w.advance(c.frame);
+        EXPECT_EQ(calls, c.calls) << "frame " << c.frame << " s, delay " << c.delay << " s";
+    }
+}
+
+TEST(World, AFrameLongerThanTheClampAdvancesGameTimeByTheClampTimesTheScale) {
+    for (float scale : {1.0f, 0.5f, 0.0f}) {
+        world w;
+        w.set_time_scale(scale);
+        w.advance(0.1f);
+        w.advance(3.0f);
+        EXPECT_DOUBLE_EQ(w.unscaled_time(), double(0.1f) + double(0.25f)) << "scale " << scale;
+        EXPECT_NEAR(w.game_time(), (double(0.1f) + 0.25) * double(scale), 1e-7) << "scale " << scale;
+        EXPECT_FLOAT_EQ(w.delta_time(), 0.25f * scale);
+        EXPECT_FLOAT_EQ(w.unscaled_delta_time(), 0.25f);
+    }
 }
 
 TEST(World, DestructionIsDeferredToTheEndOfTheFrame) {
