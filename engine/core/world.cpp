@@ -95,9 +95,25 @@ void world::destroy_all_objects() {
 
 void world::set_store(key_value_store* store) { store_ = store ? store : own_store_.get(); }
 
+namespace {
+#ifdef NDEBUG
+bool strict_errors = false;
+#else
+bool strict_errors = true;
+#endif
+}  // namespace
+
+void set_strict_programming_errors(bool strict) { strict_errors = strict; }
+bool strict_programming_errors() { return strict_errors; }
+
 void world::report_programming_error(const std::string& message) {
+    if (strict_errors) {
+        log_.write("error: " + message);
+        throw std::logic_error(message);
+    }
+    if (std::find(reported_errors_.begin(), reported_errors_.end(), message) != reported_errors_.end()) return;
+    reported_errors_.push_back(message);
     log_.write("error: " + message);
-    throw std::logic_error(message);
 }
 
 // --- objects -------------------------------------------------------------------------
@@ -139,6 +155,10 @@ scene_object& world::instantiate(const object_template& tpl, const vec3& positio
 
 void world::component_attached(component& c) {
     components_.push_back(&c);
+    if (auto* cam = dynamic_cast<camera*>(&c)) {
+        cameras_.push_back(cam);
+        main_camera_dirty_ = true;
+    }
     if (c.object_->active_in_hierarchy_) {
         c.queued_create_ = c.queued_start_ = true;
         pending_create_.emplace_back(&c);
@@ -147,6 +167,7 @@ void world::component_attached(component& c) {
 }
 
 void world::object_activity_changed(scene_object& o) {
+    main_camera_dirty_ = true;
     if (!o.active_in_hierarchy_) return;
     for (auto& c : o.components_) {
         if (!c->created_ && !c->queued_create_) {
@@ -164,7 +185,7 @@ void world::object_activity_changed(scene_object& o) {
 
 void world::destroy(scene_object& object, float delay) {
     if (delay > 0.0f) {
-        push_delayed({schedule_base() + double(delay), next_seq_++, nullptr, nullptr, {}, object_ref(&object),
+        push_delayed({schedule_base() + double(delay), next_seq_++, nullptr, nullptr, object_ref(&object),
                       in_physics_step_});
         return;
     }
@@ -174,6 +195,7 @@ void world::destroy(scene_object& object, float delay) {
 void world::mark_destroy(scene_object& o) {
     if (o.destroy_pending_) return;
     o.destroy_pending_ = true;
+    main_camera_dirty_ = true;
     destroy_queue_.push_back(&o);
     for (auto* child : o.transform_.children_) mark_destroy(*child);
 }
@@ -181,6 +203,7 @@ void world::mark_destroy(scene_object& o) {
 void world::destroy(component& c) {
     if (c.destroy_pending_) return;
     c.destroy_pending_ = true;
+    main_camera_dirty_ = true;
     component_destroy_queue_.push_back(&c);
 }
 
@@ -209,16 +232,33 @@ component* world::find_component_by_type_name(std::string_view type_name) const 
     return nullptr;
 }
 
+void world::object_tag_changed(scene_object& o, const std::string& /*old_tag*/) {
+    if (o.get_component<camera>()) main_camera_dirty_ = true;
+}
+
 camera* world::main_camera() const {
+    // Kept between calls. Adding, removing, (de)activating and tagging change it at once;
+    // a camera's `enabled` flag, which the world does not see change, counts from the next
+    // frame on (or at once if the kept camera itself is switched off).
+    const auto usable = [](const camera* cam) {
+        return !cam->destroy_pending_ && !cam->object_->destroy_pending_ && cam->active_and_enabled();
+    };
+    if (!main_camera_dirty_ && main_camera_frame_ == frame_ && (!main_camera_ || usable(main_camera_)))
+        return main_camera_;
     camera* first = nullptr;
-    for (component* c : components_) {
-        if (c->destroy_pending_ || !c->active_and_enabled()) continue;
-        if (auto* cam = dynamic_cast<camera*>(c)) {
-            if (cam->object().tag == "MainCamera") return cam;
-            if (!first) first = cam;
+    camera* tagged = nullptr;
+    for (camera* cam : cameras_) {
+        if (!usable(cam)) continue;
+        if (cam->object().tag == "MainCamera") {
+            tagged = cam;
+            break;
         }
+        if (!first) first = cam;
     }
-    return first;
+    main_camera_ = tagged ? tagged : first;
+    main_camera_dirty_ = false;
+    main_camera_frame_ = frame_;
+    return main_camera_;
 }
 
 // --- frame loop ----------------------------------------------------------------------
@@ -334,21 +374,21 @@ void world::push_delayed(delayed_call call) {
 }
 
 void world::schedule(component& c, std::string_view name, float seconds) {
-    const auto* fn = c.find_operation(name);
-    if (!fn) {
+    const bound_operation* op = c.find_operation(name);
+    if (!op) {
         report_programming_error("schedule: " + std::string(c.type_name()) + " has no operation \"" +
                                  std::string(name) + "\"");
         return;
     }
-    push_delayed({schedule_base() + double(std::max(seconds, 0.0f)), next_seq_++, ref<component>(&c), fn,
-                  std::string(name), {}, in_physics_step_});
+    push_delayed({schedule_base() + double(std::max(seconds, 0.0f)), next_seq_++, ref<component>(&c), op, {},
+                  in_physics_step_});
 }
 
 void world::cancel_scheduled(const component& c, std::optional<std::string_view> name) {
     for (auto* heap : {&delayed_, &step_delayed_}) {
         const auto before = heap->size();
         std::erase_if(*heap, [&](const delayed_call& d) {
-            return d.fn && d.target.get() == &c && (!name || d.name == *name);
+            return d.op && d.target.get() == &c && (!name || d.op->name == *name);
         });
         if (heap->size() != before)
             std::make_heap(heap->begin(), heap->end(), [](auto& a, auto& b) { return heap_later(a, b); });
@@ -356,7 +396,7 @@ void world::cancel_scheduled(const component& c, std::optional<std::string_view>
 }
 
 bool world::is_scheduled(const component& c, std::string_view name) const {
-    const auto match = [&](const delayed_call& d) { return d.fn && d.target.get() == &c && d.name == name; };
+    const auto match = [&](const delayed_call& d) { return d.op && d.target.get() == &c && d.op->name == name; };
     return std::any_of(delayed_.begin(), delayed_.end(), match) ||
            std::any_of(step_delayed_.begin(), step_delayed_.end(), match);
 }
@@ -384,13 +424,13 @@ void world::run_due_calls(double now, bool frame_calls_too) {
             held_back_.push_back(std::move(call));
             continue;
         }
-        if (!call.fn) {
+        if (!call.op) {
             if (scene_object* o = call.object.get()) mark_destroy(*o);
             continue;
         }
         // The call runs while its component exists, active or not, like a timer it set.
         component* target = call.target.get();
-        if (target && !target->destroy_pending_) (*call.fn)(*target);
+        if (target && !target->destroy_pending_) call.op->fn(*target);
     }
     for (auto& call : held_back_) push_delayed(std::move(call));
     held_back_.clear();
@@ -467,6 +507,7 @@ void world::end_of_frame() {
             c->invalidate_references();
             auto& list = c->object_->components_;
             std::erase(components_, c);
+            std::erase(cameras_, c);
             std::erase_if(list, [c](const std::unique_ptr<component>& p) { return p.get() == c; });
         }
         auto doomed = std::move(destroy_queue_);
@@ -486,6 +527,8 @@ void world::end_of_frame() {
                 std::erase(p->transform_.children_, o);
         }
         std::erase_if(components_, [](component* c) { return c->object_->destroy_pending_; });
+        std::erase_if(cameras_, [](camera* c) { return c->object_->destroy_pending_; });
+        main_camera_dirty_ = true;
         std::erase_if(objects_, [](const std::unique_ptr<scene_object>& o) { return o->destroy_pending_; });
     }
     store_->commit();

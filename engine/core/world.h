@@ -71,6 +71,13 @@ struct world_config {
 
 using scene_builder = std::function<void(world&)>;
 
+// Programming errors (a delayed call or a button wired to an operation its target's type
+// does not have) stop loudly when strict: they are logged and thrown as std::logic_error.
+// Otherwise each distinct one is logged once and the faulty call is skipped, so a player's
+// game goes on. Strict by default in debug builds; every test executable turns it on.
+void set_strict_programming_errors(bool strict);
+bool strict_programming_errors();
+
 // Scene builders by name, shared by every world of the process.
 class scene_registry {
 public:
@@ -178,6 +185,8 @@ public:
     // --- Internal, used by scene_object and component ------------------------------
     void component_attached(component& c);
     void object_activity_changed(scene_object& o);
+    void object_tag_changed(scene_object& o, const std::string& old_tag);
+    // Throws std::logic_error when strict_programming_errors(); else logs it once.
     void report_programming_error(const std::string& message);
 
 private:
@@ -185,9 +194,8 @@ private:
         double due;
         std::uint64_t seq;
         ref<component> target;
-        const std::function<void(component&)>* fn;  // nullptr: destroy the target object
-        std::string name;
-        object_ref object;  // for delayed destruction
+        const bound_operation* op;  // nullptr: destroy the target object
+        object_ref object;          // for delayed destruction
         bool in_step = false;  // scheduled inside a physics step
     };
     // Calls and delayed destructions scheduled inside a physics step count from that
@@ -247,6 +255,12 @@ private:
     std::uint64_t physics_steps_ = 0;
     bool in_physics_step_ = false;
     bool quit_requested_ = false;
+
+    std::vector<camera*> cameras_;  // in attach order
+    mutable camera* main_camera_ = nullptr;
+    mutable bool main_camera_dirty_ = true;
+    mutable std::uint64_t main_camera_frame_ = 0;
+    std::vector<std::string> reported_errors_;
 
     std::string scene_name_;
     std::optional<std::string> scene_request_;

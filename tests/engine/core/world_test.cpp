@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/camera.h"
 #include "engine/core/world.h"
 
 namespace {
@@ -219,12 +220,107 @@ TEST(World, DelayedCallsKeepRunningForADeactivatedObject) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "o:ping"), 1);
 }
 
-TEST(World, UnknownDelayedCallNameIsReportedAtOnce) {
+// Restores the process-wide switch, which the test executables turn on.
+struct programming_error_mode {
+    explicit programming_error_mode(bool strict) { engine::set_strict_programming_errors(strict); }
+    ~programming_error_mode() { engine::set_strict_programming_errors(true); }
+};
+
+TEST(World, AnUnknownDelayedCallNameThrowsWhenStrictAndIsLoggedOnceOtherwise) {
     std::vector<std::string> calls;  // outlives the world, whose end destroys the recorders
+    {
+        world w;
+        auto& r = w.create_object("o").add_component<recorder>(&calls, "o");
+        EXPECT_THROW(r.schedule("pnig", 1.0f), std::logic_error);
+        EXPECT_EQ(w.log().lines().size(), 1u);
+    }
+    programming_error_mode lenient(false);
     world w;
     auto& r = w.create_object("o").add_component<recorder>(&calls, "o");
-    EXPECT_THROW(r.schedule("pnig", 1.0f), std::logic_error);
-    EXPECT_FALSE(w.log().lines().empty());
+    r.schedule("pnig", 0.0f);
+    r.schedule("pnig", 0.0f);
+    r.schedule("ping", 0.0f);
+    EXPECT_EQ(w.pending_delayed_calls(), 1u) << "the misnamed calls are skipped";
+    w.advance(0.02f);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "o:ping"), 1) << "the game goes on";
+    ASSERT_EQ(w.log().lines().size(), 1u) << "logged once";
+    EXPECT_NE(w.log().lines()[0].find("\"pnig\""), std::string::npos);
+}
+
+TEST(World, OperationNamesAreBoundOncePerTypeAndADerivedTypeMayRebindOne) {
+    struct base : component {
+        std::string* last = nullptr;
+        base() {
+            bind_call<base>("a", &base::a);
+            bind_call<base>("b", &base::b);
+        }
+        void a() { *last = "base a"; }
+        void b() { *last = "base b"; }
+    };
+    struct derived : base {
+        derived() { bind_call<derived>("b", &derived::b2); }
+        void b2() { *last = "derived b"; }
+    };
+    std::string last;
+    world w;
+    auto& o = w.create_object("o");
+    auto& b1 = o.add_component<base>();
+    auto& b2 = o.add_component<base>();
+    auto& d1 = o.add_component<derived>();
+    auto& d2 = o.add_component<derived>();
+    for (base* c : std::initializer_list<base*>{&b1, &b2, &d1, &d2}) c->last = &last;
+    ASSERT_NE(b1.operations(), nullptr);
+    EXPECT_EQ(b1.operations(), b2.operations()) << "one table per type, shared by its instances";
+    EXPECT_EQ(d1.operations(), d2.operations());
+    EXPECT_NE(b1.operations(), d1.operations());
+    EXPECT_EQ(b1.operations()->names(), (std::vector<std::string_view>{"a", "b"}));
+    EXPECT_EQ(d1.operations()->names(), (std::vector<std::string_view>{"b", "a"}));
+    const std::pair<base*, std::string> cases[] = {
+        {&b2, "base b"}, {&d2, "derived b"}};
+    for (const auto& [c, expected] : cases) {
+        EXPECT_TRUE(c->call("b"));
+        EXPECT_EQ(last, expected);
+        EXPECT_TRUE(c->call("a"));
+        EXPECT_EQ(last, "base a");
+        EXPECT_FALSE(c->call("c"));
+    }
+    d2.schedule("b", 0.0f);
+    w.advance(0.02f);
+    EXPECT_EQ(last, "derived b");
+}
+
+TEST(World, TheMainCameraFollowsCamerasAddedRemovedSwitchedAndTagged) {
+    world w;
+    EXPECT_EQ(w.main_camera(), nullptr);
+    auto& first = w.create_object("first").add_component<engine::camera>();
+    EXPECT_EQ(w.main_camera(), &first) << "an untagged camera when none is tagged";
+    auto& tagged_object = w.create_object("tagged");
+    auto& tagged = tagged_object.add_component<engine::camera>();
+    EXPECT_EQ(w.main_camera(), &first);
+    tagged_object.tag = "MainCamera";
+    EXPECT_EQ(w.main_camera(), &tagged) << "tagging takes effect at once";
+    tagged_object.set_active(false);
+    EXPECT_EQ(w.main_camera(), &first) << "deactivating";
+    tagged_object.set_active(true);
+    EXPECT_EQ(w.main_camera(), &tagged);
+    tagged.enabled = false;
+    EXPECT_EQ(w.main_camera(), &first) << "the kept camera switched off";
+    tagged.enabled = true;
+    w.advance(0.02f);
+    EXPECT_EQ(w.main_camera(), &tagged) << "switched on again: seen from the next frame";
+    w.destroy(tagged_object);
+    EXPECT_EQ(w.main_camera(), &first) << "destroyed: gone at once";
+    w.advance(0.02f);
+    EXPECT_EQ(w.main_camera(), &first);
+    auto& late = w.create_object("late");
+    late.tag = "MainCamera";
+    auto& late_camera = late.add_component<engine::camera>();
+    EXPECT_EQ(w.main_camera(), &late_camera) << "added";
+    w.destroy(late_camera);
+    w.advance(0.02f);
+    EXPECT_EQ(w.main_camera(), &first) << "a lone camera component removed";
+    first.object().tag = "Untagged";
+    EXPECT_EQ(w.main_camera(), &first);
 }
 
 TEST(World, ZeroDelayCallScheduledByADelayedCallRunsNextFrame) {
