@@ -126,6 +126,20 @@ scene_object::scene_object(engine::world& w, std::string object_name) : name(std
 
 scene_object::~scene_object() = default;
 
+void scene_object::recycle(std::string_view object_name) {
+    renew_token();
+    name.assign(object_name);
+    tag.value_.clear();
+    transform_.local_position = vec3(0.0f);
+    transform_.local_rotation = identity_rotation;
+    transform_.local_scale = vec3(1.0f);
+    transform_.parent_ = nullptr;
+    transform_.children_.clear();
+    components_.clear();
+    active_self_ = active_in_hierarchy_ = true;
+    destroy_pending_ = survives_loads_ = false;
+}
+
 void scene_object::set_active(bool active) {
     if (active_self_ == active) return;
     active_self_ = active;
@@ -172,6 +186,30 @@ std::uint64_t next_construction_serial = 1;
 }  // namespace
 
 component::component() : construction_serial_(next_construction_serial++) {}
+
+namespace {
+constexpr std::size_t block_step = 16;
+constexpr std::size_t largest_recycled = 4096;
+
+block_recycler* component_blocks(std::size_t size) {
+    if (size > largest_recycled) return nullptr;
+    // Live to the very end: components of static worlds may go after other statics.
+    static auto* by_size = new std::vector<block_recycler*>(largest_recycled / block_step + 1, nullptr);
+    auto& r = (*by_size)[(size + block_step - 1) / block_step];
+    if (!r) r = new block_recycler((size + block_step - 1) / block_step * block_step);
+    return r;
+}
+}  // namespace
+
+void* component::operator new(std::size_t size) {
+    if (block_recycler* r = component_blocks(size)) return r->take();
+    return ::operator new(size);
+}
+
+void component::operator delete(void* p, std::size_t size) {
+    if (block_recycler* r = component_blocks(size)) return r->give_back(p);
+    ::operator delete(p);
+}
 
 const bound_operation* operation_table::find(std::string_view name) const {
     for (const operation_table* t = this; t; t = t->base_)

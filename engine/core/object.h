@@ -152,6 +152,9 @@ private:
     friend class transform;
     friend class object_tag;
     void refresh_active(bool parent_active);
+    // Makes a destroyed object as good as new for the world to hand out again; its
+    // buffers keep their capacity, references to its former life stay absent.
+    void recycle(std::string_view object_name);
     component& attach(std::unique_ptr<component> c);
 
     engine::world* world_;
@@ -190,6 +193,10 @@ private:
 class component : public trackable {
 public:
     component();
+    // Components come from recycled blocks of their size: a copy of a template that was
+    // copied before takes the memory of one destroyed since.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
     ~component() override = default;
 
     scene_object& object() const { return *object_; }
@@ -254,6 +261,7 @@ private:
     const operation_table* operations_ = nullptr;
     std::uint64_t construction_serial_;
     std::uint64_t attach_serial_ = 0;
+    std::size_t type_bucket_ = 0;
     bool created_ = false;
     bool started_ = false;
     bool queued_create_ = false;

@@ -36,6 +36,8 @@ bool heap_later(const auto& a, const auto& b) { return a.due != b.due ? a.due > 
 // Frame lengths are floats added up in double: a wait of 0.1 s at 0.02 s frames falls due
 // in the fifth frame, not one frame late because of rounding.
 constexpr double due_tolerance = 1e-6;
+// Destroyed objects kept for reuse, at most.
+constexpr std::size_t max_spare_objects = 4096;
 }  // namespace
 
 void scene_registry::add(std::string name, scene_builder builder) { scenes()[std::move(name)] = std::move(builder); }
@@ -118,8 +120,14 @@ void world::report_programming_error(const std::string& message) {
 
 // --- objects -------------------------------------------------------------------------
 
-scene_object& world::create_object(std::string name, scene_object* parent) {
-    objects_.push_back(std::make_unique<scene_object>(*this, std::move(name)));
+scene_object& world::create_object(std::string_view name, scene_object* parent) {
+    if (spare_objects_.empty()) {
+        objects_.push_back(std::make_unique<scene_object>(*this, std::string(name)));
+    } else {
+        objects_.push_back(std::move(spare_objects_.back()));
+        spare_objects_.pop_back();
+        objects_.back()->recycle(name);
+    }
     scene_object& o = *objects_.back();
     o.serial_ = next_serial_++;
     if (parent) {
@@ -155,6 +163,16 @@ scene_object& world::instantiate(const object_template& tpl, const vec3& positio
 
 void world::component_attached(component& c) {
     components_.push_back(&c);
+    c.attach_serial_ = next_serial_++;
+    const std::type_index type(typeid(c));
+    auto found = bucket_of_type_.find(type);
+    if (found == bucket_of_type_.end()) {
+        found = bucket_of_type_.emplace(type, type_buckets_.size()).first;
+        type_buckets_.push_back({{}, &c, false});
+    }
+    c.type_bucket_ = found->second;
+    type_buckets_[found->second].members.push_back(&c);
+    type_buckets_[found->second].sample = &c;
     if (auto* cam = dynamic_cast<camera*>(&c)) {
         cameras_.push_back(cam);
         main_camera_dirty_ = true;
@@ -214,16 +232,35 @@ scene_object* world::find(std::string_view name) const {
 }
 
 scene_object* world::find_with_tag(std::string_view tag) const {
-    for (const auto& o : objects_)
-        if (!o->destroy_pending_ && o->active_in_hierarchy_ && o->tag == tag) return o.get();
+    if (tag.empty()) {
+        for (const auto& o : objects_)
+            if (!o->destroy_pending_ && o->active_in_hierarchy_ && o->tag.empty()) return o.get();
+        return nullptr;
+    }
+    const auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return nullptr;
+    for (scene_object* o : it->second)
+        if (!o->destroy_pending_ && o->active_in_hierarchy_) return o;
     return nullptr;
 }
 
 std::vector<scene_object*> world::find_all_with_tag(std::string_view tag) const {
     std::vector<scene_object*> out;
-    for (const auto& o : objects_)
-        if (!o->destroy_pending_ && o->active_in_hierarchy_ && o->tag == tag) out.push_back(o.get());
+    find_all_with_tag(tag, out);
     return out;
+}
+
+void world::find_all_with_tag(std::string_view tag, std::vector<scene_object*>& out) const {
+    out.clear();
+    if (tag.empty()) {
+        for (const auto& o : objects_)
+            if (!o->destroy_pending_ && o->active_in_hierarchy_ && o->tag.empty()) out.push_back(o.get());
+        return;
+    }
+    const auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return;
+    for (scene_object* o : it->second)
+        if (!o->destroy_pending_ && o->active_in_hierarchy_) out.push_back(o);
 }
 
 component* world::find_component_by_type_name(std::string_view type_name) const {
@@ -232,8 +269,26 @@ component* world::find_component_by_type_name(std::string_view type_name) const 
     return nullptr;
 }
 
-void world::object_tag_changed(scene_object& o, const std::string& /*old_tag*/) {
+void world::object_tag_changed(scene_object& o, const std::string& old_tag) {
+    if (!old_tag.empty()) unindex_tag(o, old_tag);
+    index_tag(o);
     if (o.get_component<camera>()) main_camera_dirty_ = true;
+}
+
+void world::index_tag(scene_object& o) {
+    if (o.tag.empty() || o.destroy_pending_) return;
+    auto it = tagged_.find(std::string_view(o.tag));
+    if (it == tagged_.end()) it = tagged_.emplace(o.tag.str(), std::vector<scene_object*>{}).first;
+    auto& list = it->second;
+    // Creation order; a new object's tag goes at the end.
+    const auto at = std::upper_bound(list.begin(), list.end(), o.serial_,
+                                     [](std::uint64_t serial, const scene_object* x) { return serial < x->serial_; });
+    list.insert(at, &o);
+}
+
+void world::unindex_tag(scene_object& o, std::string_view tag) {
+    const auto it = tagged_.find(tag);
+    if (it != tagged_.end()) std::erase(it->second, &o);
 }
 
 camera* world::main_camera() const {
@@ -265,8 +320,12 @@ camera* world::main_camera() const {
 
 void world::run_creates() {
     while (!pending_create_.empty()) {
-        auto batch = std::move(pending_create_);
-        pending_create_.clear();
+        std::vector<ref<component>> batch;
+        if (!spare_batches_.empty()) {
+            batch = std::move(spare_batches_.back());
+            spare_batches_.pop_back();
+        }
+        batch.swap(pending_create_);
         for (auto& r : batch) {
             component* c = r.get();
             if (!c) continue;
@@ -275,15 +334,26 @@ void world::run_creates() {
             c->created_ = true;
             c->on_create();
         }
+        batch.clear();
+        spare_batches_.push_back(std::move(batch));
     }
 }
 
 void world::run_starts() {
     run_creates();
-    std::vector<ref<component>> waiting;  // disabled: they start once enabled
+    if (pending_start_.empty()) return;
+    const auto take_batch = [this] {
+        std::vector<ref<component>> b;
+        if (!spare_batches_.empty()) {
+            b = std::move(spare_batches_.back());
+            spare_batches_.pop_back();
+        }
+        return b;
+    };
+    std::vector<ref<component>> waiting = take_batch();  // disabled: they start once enabled
     for (int guard = 0; !pending_start_.empty() && guard < 64; ++guard) {
-        auto batch = std::move(pending_start_);
-        pending_start_.clear();
+        std::vector<ref<component>> batch = take_batch();
+        batch.swap(pending_start_);
         for (auto& r : batch) {
             component* c = r.get();
             if (!c || c->started_ || c->destroy_pending_) continue;
@@ -299,9 +369,13 @@ void world::run_starts() {
             c->started_ = true;
             c->on_start();
         }
+        batch.clear();
+        spare_batches_.push_back(std::move(batch));
         run_creates();
     }
     for (auto& r : waiting) pending_start_.push_back(std::move(r));
+    waiting.clear();
+    spare_batches_.push_back(std::move(waiting));
 }
 
 void world::flush_pending() {
@@ -497,39 +571,67 @@ void world::resume_routines() {
 // --- end of frame --------------------------------------------------------------------
 
 void world::end_of_frame() {
-    // Lone components first, then whole objects (with their children).
+    // Lone components first, then whole objects (with their children). The queues swap
+    // with the batch buffers, so neither gives up its capacity.
     while (!component_destroy_queue_.empty() || !destroy_queue_.empty()) {
-        auto lone = std::move(component_destroy_queue_);
-        component_destroy_queue_.clear();
-        for (component* c : lone) {
+        lone_doomed_.swap(component_destroy_queue_);
+        for (component* c : lone_doomed_) {
             if (c->object_->destroy_pending_) continue;  // goes with its object below
             if (c->created_) c->on_destroy();
             c->invalidate_references();
             auto& list = c->object_->components_;
             std::erase(components_, c);
             std::erase(cameras_, c);
+            auto& bucket = type_buckets_[c->type_bucket_];
+            std::erase(bucket.members, c);
+            bucket.sample = bucket.members.empty() ? nullptr : bucket.members.front();
             std::erase_if(list, [c](const std::unique_ptr<component>& p) { return p.get() == c; });
         }
-        auto doomed = std::move(destroy_queue_);
-        destroy_queue_.clear();
-        if (doomed.empty()) continue;
-        for (scene_object* o : doomed) {
+        lone_doomed_.clear();
+        doomed_.swap(destroy_queue_);
+        if (doomed_.empty()) continue;
+        for (scene_object* o : doomed_) {
             for (auto& s : systems_) s->on_object_destroyed(*this, *o);
             for (auto& c : o->components_) {
                 c->destroy_pending_ = true;
                 if (c->created_) c->on_destroy();
             }
         }
-        for (scene_object* o : doomed) {
-            for (auto& c : o->components_) c->invalidate_references();
+        for (scene_object* o : doomed_) {
+            for (auto& c : o->components_) {
+                c->invalidate_references();
+                type_buckets_[c->type_bucket_].dirty = true;
+            }
+            if (!o->tag.empty()) unindex_tag(*o, o->tag);
             o->invalidate_references();
             if (scene_object* p = o->transform_.parent_; p && !p->destroy_pending_)
                 std::erase(p->transform_.children_, o);
         }
+        doomed_.clear();
         std::erase_if(components_, [](component* c) { return c->object_->destroy_pending_; });
         std::erase_if(cameras_, [](camera* c) { return c->object_->destroy_pending_; });
+        for (auto& bucket : type_buckets_) {
+            if (!bucket.dirty) continue;
+            bucket.dirty = false;
+            std::erase_if(bucket.members, [](component* c) { return c->object_->destroy_pending_; });
+            bucket.sample = bucket.members.empty() ? nullptr : bucket.members.front();
+        }
         main_camera_dirty_ = true;
-        std::erase_if(objects_, [](const std::unique_ptr<scene_object>& o) { return o->destroy_pending_; });
+        // The destroyed objects go back to the spares, in order; their components go now.
+        std::size_t kept = 0;
+        for (auto& o : objects_) {
+            if (!o->destroy_pending_) {
+                if (&objects_[kept] != &o) objects_[kept] = std::move(o);
+                ++kept;
+                continue;
+            }
+            o->components_.clear();
+            if (spare_objects_.size() < max_spare_objects)
+                spare_objects_.push_back(std::move(o));
+            else
+                o.reset();
+        }
+        objects_.resize(kept);
     }
     store_->commit();
     if (scene_request_) {
