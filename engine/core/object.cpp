@@ -122,6 +122,9 @@ scene_object* transform::find_child(std::string_view name) const {
 
 scene_object::scene_object(engine::world& w, std::string object_name) : name(std::move(object_name)), world_(&w) {
     transform_.owner_ = this;
+    // Room for a typical object's parts; a recycled object keeps what it grew to.
+    components_.reserve(4);
+    transform_.children_.reserve(2);
 }
 
 scene_object::~scene_object() = default;

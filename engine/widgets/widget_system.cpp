@@ -67,8 +67,10 @@ const std::vector<widget_system::ordered_widget>& widget_system::widget_order(wo
     roots_.clear();
     for (canvas* c : canvases_)
         if (c->is_root()) roots_.push_back(c);
-    std::stable_sort(roots_.begin(), roots_.end(),
-                     [](const canvas* a, const canvas* b) { return a->sort_order < b->sort_order; });
+    // Stable, in place (std::stable_sort would take a buffer): a screen has a few canvases.
+    for (std::size_t i = 1; i < roots_.size(); ++i)
+        for (std::size_t j = i; j > 0 && roots_[j]->sort_order < roots_[j - 1]->sort_order; --j)
+            std::swap(roots_[j], roots_[j - 1]);
     order_.clear();
     for (canvas* c : roots_) {
         collected_.clear();

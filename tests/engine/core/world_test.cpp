@@ -458,6 +458,96 @@ TEST(World, SceneSwitchKeepsOnlySurvivors) {
     EXPECT_EQ(w.scene_loads()[1].name, "test_two");
 }
 
+TEST(World, TagLookupsFollowRetaggingActivityAndDestructionInCreationOrder) {
+    world w;
+    auto& a = w.create_object("a");
+    auto& b = w.create_object("b");
+    auto& c = w.create_object("c");
+    c.tag = "t";
+    a.tag = "t";  // tagged later, but made first: it still comes first
+    using list = std::vector<scene_object*>;
+    EXPECT_EQ(w.find_all_with_tag("t"), (list{&a, &c}));
+    EXPECT_EQ(w.find_with_tag("t"), &a);
+    b.tag = "t";
+    EXPECT_EQ(w.find_all_with_tag("t"), (list{&a, &b, &c}));
+    a.tag = "u";
+    EXPECT_EQ(w.find_all_with_tag("t"), (list{&b, &c}));
+    EXPECT_EQ(w.find_with_tag("u"), &a);
+    b.set_active(false);
+    EXPECT_EQ(w.find_with_tag("t"), &c);
+    w.destroy(c);
+    EXPECT_EQ(w.find_with_tag("t"), nullptr) << "destroyed: gone at once, though deleted at the end of the frame";
+    w.advance(0.02f);
+    b.set_active(true);
+    std::vector<scene_object*> kept;
+    w.find_all_with_tag("t", kept);
+    EXPECT_EQ(kept, (list{&b}));
+    EXPECT_EQ(w.find_with_tag("nobody"), nullptr);
+    EXPECT_EQ(w.find_with_tag(""), nullptr) << "every object has a tag now";
+}
+
+TEST(World, TypeLookupsMatchDerivedTypesInAttachOrder) {
+    struct base : component {};
+    struct left : base {};
+    struct right : base {};
+    world w;
+    auto& o = w.create_object("o");
+    auto& r1 = o.add_component<right>();
+    auto& l1 = w.create_object("p").add_component<left>();
+    auto& b1 = o.add_component<base>();
+    EXPECT_EQ(w.find_component<base>(), &r1) << "the first attached, whatever its own type";
+    EXPECT_EQ(w.find_component<left>(), &l1);
+    EXPECT_EQ(w.find_components<base>(), (std::vector<base*>{&r1, &l1, &b1}));
+    r1.enabled = false;
+    EXPECT_EQ(w.find_component<base>(), &l1);
+    w.destroy(l1);
+    EXPECT_EQ(w.find_component<base>(), &b1);
+    EXPECT_EQ(w.find_component<left>(), nullptr);
+    w.advance(0.02f);
+    // A type first met after its only instance went away is still found once one comes back.
+    auto& l2 = w.create_object("q").add_component<left>();
+    EXPECT_EQ(w.find_components<base>(), (std::vector<base*>{&b1, &l2}));
+    EXPECT_EQ(w.find_component<engine::camera>(), nullptr);
+}
+
+TEST(World, ARecycledObjectIsAsGoodAsNewAndOldReferencesStayAbsent) {
+    std::vector<std::string> calls;  // outlives the world, whose end destroys the recorders
+    world w;
+    auto& parent = w.create_object("parent");
+    auto& old = w.create_object("a long name for an object, longer than any short string", &parent);
+    old.tag = "t";
+    old.transform().local_position = {1, 2, 3};
+    w.create_object("child", &old);
+    old.add_component<recorder>(&calls, "old");
+    old.set_active(false);
+    const engine::object_ref old_ref(&old);
+    const scene_object* old_address = &old;
+    const engine::ref<recorder> old_component(old.get_component<recorder>());
+    w.destroy(old);
+    w.advance(0.02f);
+    EXPECT_FALSE(old_ref);
+    EXPECT_FALSE(old_component);
+    EXPECT_EQ(parent.transform().child_count(), 0u);
+
+    // The next objects take the destroyed ones' places.
+    auto& fresh = w.create_object("fresh");
+    auto& second = w.create_object("second");
+    for (scene_object* o : {&fresh, &second}) {
+        EXPECT_TRUE(o->tag.empty());
+        EXPECT_TRUE(o->active_self() && o->active_in_hierarchy());
+        EXPECT_FALSE(o->destroyed());
+        EXPECT_EQ(o->transform().parent(), nullptr);
+        EXPECT_EQ(o->transform().child_count(), 0u);
+        EXPECT_TRUE(o->components().empty());
+        EXPECT_EQ(o->transform().local_position, engine::vec3(0.0f));
+    }
+    EXPECT_TRUE(&fresh == old_address || &second == old_address) << "the slot is reused";
+    EXPECT_EQ(fresh.name, "fresh");
+    EXPECT_FALSE(old_ref) << "a reference to the former life never reads the new one";
+    EXPECT_EQ(w.find_with_tag("t"), nullptr);
+    EXPECT_EQ(w.objects().back().get(), &second) << "creation order holds";
+}
+
 TEST(World, FindSkipsInactiveAndReturnsFirstMatch) {
     world w;
     auto& a = w.create_object("same");
