@@ -65,7 +65,7 @@ json state_json(engine::world& w, bool with_objects) {
             json types = json::array();
             for (const auto& c : o->components()) types.push_back(std::string(c->type_name()));
             objects.push_back({{"name", o->name},
-                               {"tag", o->tag},
+                               {"tag", o->tag.str()},
                                {"active", o->active_in_hierarchy()},
                                {"position", vec_json(o->transform().position())},
                                {"components", types}});

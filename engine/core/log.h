@@ -29,6 +29,7 @@ public:
 
 private:
     std::vector<std::string> lines_;
+    std::vector<std::string> spare_;  // buffers of dropped lines, for the next ones
     std::FILE* file_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t dropped_ = 0;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <ostream>
+#include <utility>
 #include <stdexcept>
 
 #include "engine/core/world.h"
@@ -120,9 +122,26 @@ scene_object* transform::find_child(std::string_view name) const {
 
 scene_object::scene_object(engine::world& w, std::string object_name) : name(std::move(object_name)), world_(&w) {
     transform_.owner_ = this;
+    // Room for a typical object's parts; a recycled object keeps what it grew to.
+    components_.reserve(4);
+    transform_.children_.reserve(2);
 }
 
 scene_object::~scene_object() = default;
+
+void scene_object::recycle(std::string_view object_name) {
+    renew_token();
+    name.assign(object_name);
+    tag.value_.clear();
+    transform_.local_position = vec3(0.0f);
+    transform_.local_rotation = identity_rotation;
+    transform_.local_scale = vec3(1.0f);
+    transform_.parent_ = nullptr;
+    transform_.children_.clear();
+    components_.clear();
+    active_self_ = active_in_hierarchy_ = true;
+    destroy_pending_ = survives_loads_ = false;
+}
 
 void scene_object::set_active(bool active) {
     if (active_self_ == active) return;
@@ -137,6 +156,15 @@ void scene_object::refresh_active(bool parent_active) {
     for (auto* c : transform_.children_) c->refresh_active(now);
     world_->object_activity_changed(*this);
 }
+
+object_tag& object_tag::assign(std::string value) {
+    if (value == value_) return *this;
+    std::string old = std::exchange(value_, std::move(value));
+    owner_->world_->object_tag_changed(*owner_, old);
+    return *this;
+}
+
+std::ostream& operator<<(std::ostream& out, const object_tag& t) { return out << t.value_; }
 
 void scene_object::dont_destroy_on_load() {
     if (transform_.parent_) {
@@ -157,31 +185,73 @@ component& scene_object::attach(std::unique_ptr<component> c) {
 // --- component -----------------------------------------------------------------------
 
 namespace {
-
-std::map<std::pair<std::type_index, std::string>, std::function<void(component&)>>& operation_registry() {
-    static std::map<std::pair<std::type_index, std::string>, std::function<void(component&)>> registry;
-    return registry;
-}
-
+std::uint64_t next_construction_serial = 1;
 }  // namespace
 
-void component::register_operation(std::type_index type, std::string_view name, std::function<void(component&)> fn) {
-    auto& registry = operation_registry();
-    auto key = std::make_pair(type, std::string(name));
-    auto it = registry.find(key);
-    if (it == registry.end()) it = registry.emplace(std::move(key), std::move(fn)).first;
-    for (auto& op : operations_)
-        if (op.name == name) {
-            op.fn = &it->second;  // a derived class may rebind a name
-            return;
-        }
-    operations_.push_back({std::string(name), &it->second});
+component::component() : construction_serial_(next_construction_serial++) {}
+
+namespace {
+constexpr std::size_t block_step = 16;
+constexpr std::size_t largest_recycled = 4096;
+
+block_recycler* component_blocks(std::size_t size) {
+    if (size > largest_recycled) return nullptr;
+    // Live to the very end: components of static worlds may go after other statics.
+    static auto* by_size = new std::vector<block_recycler*>(largest_recycled / block_step + 1, nullptr);
+    auto& r = (*by_size)[(size + block_step - 1) / block_step];
+    if (!r) r = new block_recycler((size + block_step - 1) / block_step * block_step);
+    return r;
+}
+}  // namespace
+
+void* component::operator new(std::size_t size) {
+    if (block_recycler* r = component_blocks(size)) return r->take();
+    return ::operator new(size);
 }
 
-const std::function<void(component&)>* component::find_operation(std::string_view name) const {
-    for (const auto& op : operations_)
-        if (op.name == name) return op.fn;
+void component::operator delete(void* p, std::size_t size) {
+    if (block_recycler* r = component_blocks(size)) return r->give_back(p);
+    ::operator delete(p);
+}
+
+const bound_operation* operation_table::find(std::string_view name) const {
+    for (const operation_table* t = this; t; t = t->base_)
+        for (const auto& op : t->entries_)
+            if (op.name == name) return &op;
     return nullptr;
+}
+
+std::vector<std::string_view> operation_table::names() const {
+    std::vector<std::string_view> out;
+    for (const operation_table* t = this; t; t = t->base_)
+        for (const auto& op : t->entries_)
+            if (std::find(out.begin(), out.end(), op.name) == out.end()) out.push_back(op.name);
+    return out;
+}
+
+bool component::claim_binding(operation_table& table) {
+    if (operations_ != &table) {
+        if (!table.claimed_) {
+            table.claimed_ = true;
+            table.builder_ = construction_serial_;
+            table.base_ = operations_;  // the base type's table, bound by its constructor
+        }
+        operations_ = &table;
+    }
+    return table.builder_ == construction_serial_;
+}
+
+void component::add_binding(operation_table& table, std::string_view name, std::function<void(component&)> fn) {
+    for (auto& op : table.entries_)
+        if (op.name == name) {
+            op.fn = std::move(fn);
+            return;
+        }
+    table.entries_.push_back({std::string(name), std::move(fn)});
+}
+
+const bound_operation* component::find_operation(std::string_view name) const {
+    return operations_ ? operations_->find(name) : nullptr;
 }
 
 void component::schedule(std::string_view name, float seconds) { world().schedule(*this, name, seconds); }
@@ -192,9 +262,9 @@ void component::start_routine(routine r) { world().start_routine(*this, std::mov
 void component::stop_routines() { world().stop_routines(*this); }
 
 bool component::call(std::string_view name) {
-    const auto* fn = find_operation(name);
-    if (!fn) return false;
-    (*fn)(*this);
+    const auto* op = find_operation(name);
+    if (!op) return false;
+    op->fn(*this);
     return true;
 }
 

@@ -1,7 +1,10 @@
 // Scene objects, their transforms and their components: the things a scene is made of.
 // Components are the game's behaviours; the world calls them at fixed points of the frame.
 #pragma once
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,10 +80,37 @@ private:
     std::vector<scene_object*> children_;
 };
 
+// The tag of a scene object: reads like a string; assigning one tells the world, which
+// keeps its tag index (and the main camera) up to date.
+class object_tag {
+public:
+    object_tag(const object_tag&) = delete;
+    object_tag& operator=(const object_tag& other) { return assign(std::string(other.value_)); }
+    object_tag& operator=(std::string value) { return assign(std::move(value)); }
+    object_tag& operator=(const char* value) { return assign(std::string(value)); }
+    object_tag& operator=(std::string_view value) { return assign(std::string(value)); }
+
+    operator const std::string&() const { return value_; }
+    operator std::string_view() const { return value_; }
+    const std::string& str() const { return value_; }
+    bool empty() const { return value_.empty(); }
+    bool starts_with(std::string_view prefix) const { return value_.starts_with(prefix); }
+    bool operator==(std::string_view other) const { return value_ == other; }
+    bool operator==(const object_tag& other) const { return value_ == other.value_; }
+    friend std::ostream& operator<<(std::ostream& out, const object_tag& t);
+
+private:
+    friend class scene_object;
+    explicit object_tag(scene_object& owner) : owner_(&owner) {}
+    object_tag& assign(std::string value);
+    scene_object* owner_;
+    std::string value_;
+};
+
 class scene_object final : public trackable {
 public:
     std::string name;
-    std::string tag;
+    object_tag tag{*this};
 
     scene_object(engine::world& w, std::string object_name);
     ~scene_object() override;
@@ -120,7 +150,11 @@ public:
 private:
     friend class world;
     friend class transform;
+    friend class object_tag;
     void refresh_active(bool parent_active);
+    // Makes a destroyed object as good as new for the world to hand out again; its
+    // buffers keep their capacity, references to its former life stay absent.
+    void recycle(std::string_view object_name);
     component& attach(std::unique_ptr<component> c);
 
     engine::world* world_;
@@ -133,10 +167,36 @@ private:
     std::uint64_t serial_ = 0;
 };
 
+// One operation a component type binds by name.
+struct bound_operation {
+    std::string name;
+    std::function<void(component&)> fn;
+};
+
+// The operations of one component type, built by the constructor of its first instance and
+// shared by every later one. A derived type's table falls back on its base type's.
+class operation_table {
+public:
+    // Own operations first, then the base type's; nullptr if neither has `name`.
+    const bound_operation* find(std::string_view name) const;
+    std::vector<std::string_view> names() const;
+
+private:
+    friend class component;
+    std::deque<bound_operation> entries_;  // a deque: entries never move once bound
+    const operation_table* base_ = nullptr;
+    std::uint64_t builder_ = 0;  // the instance whose construction fills the table
+    bool claimed_ = false;
+};
+
 // Base of every behaviour. Override the call points you need; the world calls them.
 class component : public trackable {
 public:
-    component() = default;
+    component();
+    // Components come from recycled blocks of their size: a copy of a template that was
+    // copied before takes the memory of one destroyed since.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
     ~component() override = default;
 
     scene_object& object() const { return *object_; }
@@ -159,8 +219,14 @@ public:
     void start_routine(routine r);
     void stop_routines();
 
-    // Runs the operation registered under `name` now (buttons, input scripts).
+    // Runs the operation registered under `name` now (buttons, input scripts); false if
+    // the type has none of that name.
     bool call(std::string_view name);
+    bool has_operation(std::string_view name) const { return find_operation(name) != nullptr; }
+    const bound_operation* find_operation(std::string_view name) const;
+    // The table of operations of this component's type (shared by every instance); nullptr
+    // if the type binds none.
+    const operation_table* operations() const { return operations_; }
     // The class name, without namespaces ("ship_controller").
     std::string_view type_name() const;
 
@@ -178,23 +244,24 @@ public:
     virtual void on_destroy() {}
 
 protected:
-    // Registers an own operation under its exact name, for schedule() and call().
+    // Registers an own operation under its exact name, for schedule() and call(). Called in
+    // constructors: the first instance of a type fills the type's table, every later one
+    // only points at it.
     template <class T>
     void bind_call(std::string_view name, void (T::*operation)());
 
 private:
     friend class world;
     friend class scene_object;
-    void register_operation(std::type_index type, std::string_view name, std::function<void(component&)> fn);
-
-    struct operation_entry {
-        std::string name;
-        const std::function<void(component&)>* fn;
-    };
-    const std::function<void(component&)>* find_operation(std::string_view name) const;
+    // Points this instance at `table`; true while this instance is the one that fills it.
+    bool claim_binding(operation_table& table);
+    void add_binding(operation_table& table, std::string_view name, std::function<void(component&)> fn);
 
     scene_object* object_ = nullptr;
-    std::vector<operation_entry> operations_;
+    const operation_table* operations_ = nullptr;
+    std::uint64_t construction_serial_;
+    std::uint64_t attach_serial_ = 0;
+    std::size_t type_bucket_ = 0;
     bool created_ = false;
     bool started_ = false;
     bool queued_create_ = false;
@@ -206,8 +273,9 @@ private:
 
 template <class T>
 void component::bind_call(std::string_view name, void (T::*operation)()) {
-    register_operation(std::type_index(typeid(T)), name,
-                       [operation](component& c) { (static_cast<T&>(c).*operation)(); });
+    static operation_table table;  // one per type
+    if (!claim_binding(table)) return;
+    add_binding(table, name, [operation](component& c) { (static_cast<T&>(c).*operation)(); });
 }
 
 template <class T, class... Args>

@@ -36,6 +36,8 @@ bool heap_later(const auto& a, const auto& b) { return a.due != b.due ? a.due > 
 // Frame lengths are floats added up in double: a wait of 0.1 s at 0.02 s frames falls due
 // in the fifth frame, not one frame late because of rounding.
 constexpr double due_tolerance = 1e-6;
+// Destroyed objects kept for reuse, at most.
+constexpr std::size_t max_spare_objects = 4096;
 }  // namespace
 
 void scene_registry::add(std::string name, scene_builder builder) { scenes()[std::move(name)] = std::move(builder); }
@@ -83,6 +85,7 @@ world::~world() {
         if (r.handle) r.handle.destroy();
     routines_.clear();
     delayed_.clear();
+    step_delayed_.clear();
     destroy_all_objects();
     systems_.clear();
 }
@@ -94,15 +97,37 @@ void world::destroy_all_objects() {
 
 void world::set_store(key_value_store* store) { store_ = store ? store : own_store_.get(); }
 
+namespace {
+#ifdef NDEBUG
+bool strict_errors = false;
+#else
+bool strict_errors = true;
+#endif
+}  // namespace
+
+void set_strict_programming_errors(bool strict) { strict_errors = strict; }
+bool strict_programming_errors() { return strict_errors; }
+
 void world::report_programming_error(const std::string& message) {
+    if (strict_errors) {
+        log_.write("error: " + message);
+        throw std::logic_error(message);
+    }
+    if (std::find(reported_errors_.begin(), reported_errors_.end(), message) != reported_errors_.end()) return;
+    reported_errors_.push_back(message);
     log_.write("error: " + message);
-    throw std::logic_error(message);
 }
 
 // --- objects -------------------------------------------------------------------------
 
-scene_object& world::create_object(std::string name, scene_object* parent) {
-    objects_.push_back(std::make_unique<scene_object>(*this, std::move(name)));
+scene_object& world::create_object(std::string_view name, scene_object* parent) {
+    if (spare_objects_.empty()) {
+        objects_.push_back(std::make_unique<scene_object>(*this, std::string(name)));
+    } else {
+        objects_.push_back(std::move(spare_objects_.back()));
+        spare_objects_.pop_back();
+        objects_.back()->recycle(name);
+    }
     scene_object& o = *objects_.back();
     o.serial_ = next_serial_++;
     if (parent) {
@@ -138,6 +163,20 @@ scene_object& world::instantiate(const object_template& tpl, const vec3& positio
 
 void world::component_attached(component& c) {
     components_.push_back(&c);
+    c.attach_serial_ = next_serial_++;
+    const std::type_index type(typeid(c));
+    auto found = bucket_of_type_.find(type);
+    if (found == bucket_of_type_.end()) {
+        found = bucket_of_type_.emplace(type, type_buckets_.size()).first;
+        type_buckets_.push_back({{}, &c, false});
+    }
+    c.type_bucket_ = found->second;
+    type_buckets_[found->second].members.push_back(&c);
+    type_buckets_[found->second].sample = &c;
+    if (auto* cam = dynamic_cast<camera*>(&c)) {
+        cameras_.push_back(cam);
+        main_camera_dirty_ = true;
+    }
     if (c.object_->active_in_hierarchy_) {
         c.queued_create_ = c.queued_start_ = true;
         pending_create_.emplace_back(&c);
@@ -146,6 +185,7 @@ void world::component_attached(component& c) {
 }
 
 void world::object_activity_changed(scene_object& o) {
+    main_camera_dirty_ = true;
     if (!o.active_in_hierarchy_) return;
     for (auto& c : o.components_) {
         if (!c->created_ && !c->queued_create_) {
@@ -163,8 +203,8 @@ void world::object_activity_changed(scene_object& o) {
 
 void world::destroy(scene_object& object, float delay) {
     if (delay > 0.0f) {
-        delayed_.push_back({game_time_ + double(delay), next_seq_++, nullptr, nullptr, {}, object_ref(&object)});
-        std::push_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heap_later(a, b); });
+        push_delayed({schedule_base() + double(delay), next_seq_++, nullptr, nullptr, object_ref(&object),
+                      in_physics_step_});
         return;
     }
     mark_destroy(object);
@@ -173,6 +213,7 @@ void world::destroy(scene_object& object, float delay) {
 void world::mark_destroy(scene_object& o) {
     if (o.destroy_pending_) return;
     o.destroy_pending_ = true;
+    main_camera_dirty_ = true;
     destroy_queue_.push_back(&o);
     for (auto* child : o.transform_.children_) mark_destroy(*child);
 }
@@ -180,6 +221,7 @@ void world::mark_destroy(scene_object& o) {
 void world::destroy(component& c) {
     if (c.destroy_pending_) return;
     c.destroy_pending_ = true;
+    main_camera_dirty_ = true;
     component_destroy_queue_.push_back(&c);
 }
 
@@ -190,16 +232,35 @@ scene_object* world::find(std::string_view name) const {
 }
 
 scene_object* world::find_with_tag(std::string_view tag) const {
-    for (const auto& o : objects_)
-        if (!o->destroy_pending_ && o->active_in_hierarchy_ && o->tag == tag) return o.get();
+    if (tag.empty()) {
+        for (const auto& o : objects_)
+            if (!o->destroy_pending_ && o->active_in_hierarchy_ && o->tag.empty()) return o.get();
+        return nullptr;
+    }
+    const auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return nullptr;
+    for (scene_object* o : it->second)
+        if (!o->destroy_pending_ && o->active_in_hierarchy_) return o;
     return nullptr;
 }
 
 std::vector<scene_object*> world::find_all_with_tag(std::string_view tag) const {
     std::vector<scene_object*> out;
-    for (const auto& o : objects_)
-        if (!o->destroy_pending_ && o->active_in_hierarchy_ && o->tag == tag) out.push_back(o.get());
+    find_all_with_tag(tag, out);
     return out;
+}
+
+void world::find_all_with_tag(std::string_view tag, std::vector<scene_object*>& out) const {
+    out.clear();
+    if (tag.empty()) {
+        for (const auto& o : objects_)
+            if (!o->destroy_pending_ && o->active_in_hierarchy_ && o->tag.empty()) out.push_back(o.get());
+        return;
+    }
+    const auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return;
+    for (scene_object* o : it->second)
+        if (!o->destroy_pending_ && o->active_in_hierarchy_) out.push_back(o);
 }
 
 component* world::find_component_by_type_name(std::string_view type_name) const {
@@ -208,24 +269,63 @@ component* world::find_component_by_type_name(std::string_view type_name) const 
     return nullptr;
 }
 
+void world::object_tag_changed(scene_object& o, const std::string& old_tag) {
+    if (!old_tag.empty()) unindex_tag(o, old_tag);
+    index_tag(o);
+    if (o.get_component<camera>()) main_camera_dirty_ = true;
+}
+
+void world::index_tag(scene_object& o) {
+    if (o.tag.empty() || o.destroy_pending_) return;
+    auto it = tagged_.find(std::string_view(o.tag));
+    if (it == tagged_.end()) it = tagged_.emplace(o.tag.str(), std::vector<scene_object*>{}).first;
+    auto& list = it->second;
+    // Creation order; a new object's tag goes at the end.
+    const auto at = std::upper_bound(list.begin(), list.end(), o.serial_,
+                                     [](std::uint64_t serial, const scene_object* x) { return serial < x->serial_; });
+    list.insert(at, &o);
+}
+
+void world::unindex_tag(scene_object& o, std::string_view tag) {
+    const auto it = tagged_.find(tag);
+    if (it != tagged_.end()) std::erase(it->second, &o);
+}
+
 camera* world::main_camera() const {
+    // Kept between calls. Adding, removing, (de)activating and tagging change it at once;
+    // a camera's `enabled` flag, which the world does not see change, counts from the next
+    // frame on (or at once if the kept camera itself is switched off).
+    const auto usable = [](const camera* cam) {
+        return !cam->destroy_pending_ && !cam->object_->destroy_pending_ && cam->active_and_enabled();
+    };
+    if (!main_camera_dirty_ && main_camera_frame_ == frame_ && (!main_camera_ || usable(main_camera_)))
+        return main_camera_;
     camera* first = nullptr;
-    for (component* c : components_) {
-        if (c->destroy_pending_ || !c->active_and_enabled()) continue;
-        if (auto* cam = dynamic_cast<camera*>(c)) {
-            if (cam->object().tag == "MainCamera") return cam;
-            if (!first) first = cam;
+    camera* tagged = nullptr;
+    for (camera* cam : cameras_) {
+        if (!usable(cam)) continue;
+        if (cam->object().tag == "MainCamera") {
+            tagged = cam;
+            break;
         }
+        if (!first) first = cam;
     }
-    return first;
+    main_camera_ = tagged ? tagged : first;
+    main_camera_dirty_ = false;
+    main_camera_frame_ = frame_;
+    return main_camera_;
 }
 
 // --- frame loop ----------------------------------------------------------------------
 
 void world::run_creates() {
     while (!pending_create_.empty()) {
-        auto batch = std::move(pending_create_);
-        pending_create_.clear();
+        std::vector<ref<component>> batch;
+        if (!spare_batches_.empty()) {
+            batch = std::move(spare_batches_.back());
+            spare_batches_.pop_back();
+        }
+        batch.swap(pending_create_);
         for (auto& r : batch) {
             component* c = r.get();
             if (!c) continue;
@@ -234,15 +334,26 @@ void world::run_creates() {
             c->created_ = true;
             c->on_create();
         }
+        batch.clear();
+        spare_batches_.push_back(std::move(batch));
     }
 }
 
 void world::run_starts() {
     run_creates();
-    std::vector<ref<component>> waiting;  // disabled: they start once enabled
+    if (pending_start_.empty()) return;
+    const auto take_batch = [this] {
+        std::vector<ref<component>> b;
+        if (!spare_batches_.empty()) {
+            b = std::move(spare_batches_.back());
+            spare_batches_.pop_back();
+        }
+        return b;
+    };
+    std::vector<ref<component>> waiting = take_batch();  // disabled: they start once enabled
     for (int guard = 0; !pending_start_.empty() && guard < 64; ++guard) {
-        auto batch = std::move(pending_start_);
-        pending_start_.clear();
+        std::vector<ref<component>> batch = take_batch();
+        batch.swap(pending_start_);
         for (auto& r : batch) {
             component* c = r.get();
             if (!c || c->started_ || c->destroy_pending_) continue;
@@ -258,9 +369,13 @@ void world::run_starts() {
             c->started_ = true;
             c->on_start();
         }
+        batch.clear();
+        spare_batches_.push_back(std::move(batch));
         run_creates();
     }
     for (auto& r : waiting) pending_start_.push_back(std::move(r));
+    waiting.clear();
+    spare_batches_.push_back(std::move(waiting));
 }
 
 void world::flush_pending() {
@@ -271,6 +386,9 @@ void world::flush_pending() {
 void world::run_physics_step() {
     in_physics_step_ = true;
     for (auto& s : systems_) s->on_physics_step_begin(*this);
+    // What earlier steps scheduled and has fallen due by this step's time runs first, so a
+    // step sees the effect of every call that fell due before it ended.
+    run_due_calls(step_time_, false);
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
         component* c = components_[i];
@@ -305,9 +423,10 @@ void world::advance(float unscaled_delta) {
     accumulator_ += delta_;
     int steps = 0;
     while (accumulator_ >= fixed_delta_ && steps < config_.max_physics_steps) {
+        accumulator_ -= fixed_delta_;
+        step_time_ = game_time_ - double(accumulator_);
         run_physics_step();
         run_starts();
-        accumulator_ -= fixed_delta_;
         ++steps;
     }
     if (accumulator_ >= fixed_delta_) accumulator_ = 0;  // drop the backlog of a long hitch
@@ -322,57 +441,73 @@ void world::advance(float unscaled_delta) {
 
 // --- delayed calls -------------------------------------------------------------------
 
+void world::push_delayed(delayed_call call) {
+    auto& heap = call.in_step ? step_delayed_ : delayed_;
+    heap.push_back(std::move(call));
+    std::push_heap(heap.begin(), heap.end(), [](auto& a, auto& b) { return heap_later(a, b); });
+}
+
 void world::schedule(component& c, std::string_view name, float seconds) {
-    const auto* fn = c.find_operation(name);
-    if (!fn) {
+    const bound_operation* op = c.find_operation(name);
+    if (!op) {
         report_programming_error("schedule: " + std::string(c.type_name()) + " has no operation \"" +
                                  std::string(name) + "\"");
         return;
     }
-    delayed_.push_back({game_time_ + double(std::max(seconds, 0.0f)), next_seq_++, ref<component>(&c), fn,
-                        std::string(name), {}});
-    std::push_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heap_later(a, b); });
+    push_delayed({schedule_base() + double(std::max(seconds, 0.0f)), next_seq_++, ref<component>(&c), op, {},
+                  in_physics_step_});
 }
 
 void world::cancel_scheduled(const component& c, std::optional<std::string_view> name) {
-    const auto before = delayed_.size();
-    std::erase_if(delayed_, [&](const delayed_call& d) {
-        return d.fn && d.target.get() == &c && (!name || d.name == *name);
-    });
-    if (delayed_.size() != before)
-        std::make_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heap_later(a, b); });
+    for (auto* heap : {&delayed_, &step_delayed_}) {
+        const auto before = heap->size();
+        std::erase_if(*heap, [&](const delayed_call& d) {
+            return d.op && d.target.get() == &c && (!name || d.op->name == *name);
+        });
+        if (heap->size() != before)
+            std::make_heap(heap->begin(), heap->end(), [](auto& a, auto& b) { return heap_later(a, b); });
+    }
 }
 
 bool world::is_scheduled(const component& c, std::string_view name) const {
-    return std::any_of(delayed_.begin(), delayed_.end(),
-                       [&](const delayed_call& d) { return d.fn && d.target.get() == &c && d.name == name; });
+    const auto match = [&](const delayed_call& d) { return d.op && d.target.get() == &c && d.op->name == name; };
+    return std::any_of(delayed_.begin(), delayed_.end(), match) ||
+           std::any_of(step_delayed_.begin(), step_delayed_.end(), match);
 }
 
-void world::run_delayed_calls() {
-    // Calls scheduled while this runs wait for a later frame, even with a zero delay.
+void world::run_delayed_calls() { run_due_calls(game_time_, true); }
+
+void world::run_due_calls(double now, bool frame_calls_too) {
+    // Calls scheduled while this runs wait for a later step or frame, even with a zero delay.
     const std::uint64_t limit = next_seq_;
     const auto later = [](auto& a, auto& b) { return heap_later(a, b); };
-    std::vector<delayed_call> held_back;
-    while (!delayed_.empty() && delayed_.front().due <= game_time_ + due_tolerance) {
-        std::pop_heap(delayed_.begin(), delayed_.end(), later);
-        delayed_call call = std::move(delayed_.back());
-        delayed_.pop_back();
+    const auto due = [&](const std::vector<delayed_call>& heap) {
+        return !heap.empty() && heap.front().due <= now + due_tolerance;
+    };
+    held_back_.clear();
+    for (;;) {
+        // Both heaps in one due order.
+        std::vector<delayed_call>* heap = due(step_delayed_) ? &step_delayed_ : nullptr;
+        if (frame_calls_too && due(delayed_) && (!heap || later(step_delayed_.front(), delayed_.front())))
+            heap = &delayed_;
+        if (!heap) break;
+        std::pop_heap(heap->begin(), heap->end(), later);
+        delayed_call call = std::move(heap->back());
+        heap->pop_back();
         if (call.seq >= limit) {
-            held_back.push_back(std::move(call));
+            held_back_.push_back(std::move(call));
             continue;
         }
-        if (!call.fn) {
+        if (!call.op) {
             if (scene_object* o = call.object.get()) mark_destroy(*o);
             continue;
         }
         // The call runs while its component exists, active or not, like a timer it set.
         component* target = call.target.get();
-        if (target && !target->destroy_pending_) (*call.fn)(*target);
+        if (target && !target->destroy_pending_) call.op->fn(*target);
     }
-    for (auto& call : held_back) {
-        delayed_.push_back(std::move(call));
-        std::push_heap(delayed_.begin(), delayed_.end(), later);
-    }
+    for (auto& call : held_back_) push_delayed(std::move(call));
+    held_back_.clear();
 }
 
 // --- routines ------------------------------------------------------------------------
@@ -436,36 +571,67 @@ void world::resume_routines() {
 // --- end of frame --------------------------------------------------------------------
 
 void world::end_of_frame() {
-    // Lone components first, then whole objects (with their children).
+    // Lone components first, then whole objects (with their children). The queues swap
+    // with the batch buffers, so neither gives up its capacity.
     while (!component_destroy_queue_.empty() || !destroy_queue_.empty()) {
-        auto lone = std::move(component_destroy_queue_);
-        component_destroy_queue_.clear();
-        for (component* c : lone) {
+        lone_doomed_.swap(component_destroy_queue_);
+        for (component* c : lone_doomed_) {
             if (c->object_->destroy_pending_) continue;  // goes with its object below
             if (c->created_) c->on_destroy();
             c->invalidate_references();
             auto& list = c->object_->components_;
             std::erase(components_, c);
+            std::erase(cameras_, c);
+            auto& bucket = type_buckets_[c->type_bucket_];
+            std::erase(bucket.members, c);
+            bucket.sample = bucket.members.empty() ? nullptr : bucket.members.front();
             std::erase_if(list, [c](const std::unique_ptr<component>& p) { return p.get() == c; });
         }
-        auto doomed = std::move(destroy_queue_);
-        destroy_queue_.clear();
-        if (doomed.empty()) continue;
-        for (scene_object* o : doomed) {
+        lone_doomed_.clear();
+        doomed_.swap(destroy_queue_);
+        if (doomed_.empty()) continue;
+        for (scene_object* o : doomed_) {
             for (auto& s : systems_) s->on_object_destroyed(*this, *o);
             for (auto& c : o->components_) {
                 c->destroy_pending_ = true;
                 if (c->created_) c->on_destroy();
             }
         }
-        for (scene_object* o : doomed) {
-            for (auto& c : o->components_) c->invalidate_references();
+        for (scene_object* o : doomed_) {
+            for (auto& c : o->components_) {
+                c->invalidate_references();
+                type_buckets_[c->type_bucket_].dirty = true;
+            }
+            if (!o->tag.empty()) unindex_tag(*o, o->tag);
             o->invalidate_references();
             if (scene_object* p = o->transform_.parent_; p && !p->destroy_pending_)
                 std::erase(p->transform_.children_, o);
         }
+        doomed_.clear();
         std::erase_if(components_, [](component* c) { return c->object_->destroy_pending_; });
-        std::erase_if(objects_, [](const std::unique_ptr<scene_object>& o) { return o->destroy_pending_; });
+        std::erase_if(cameras_, [](camera* c) { return c->object_->destroy_pending_; });
+        for (auto& bucket : type_buckets_) {
+            if (!bucket.dirty) continue;
+            bucket.dirty = false;
+            std::erase_if(bucket.members, [](component* c) { return c->object_->destroy_pending_; });
+            bucket.sample = bucket.members.empty() ? nullptr : bucket.members.front();
+        }
+        main_camera_dirty_ = true;
+        // The destroyed objects go back to the spares, in order; their components go now.
+        std::size_t kept = 0;
+        for (auto& o : objects_) {
+            if (!o->destroy_pending_) {
+                if (&objects_[kept] != &o) objects_[kept] = std::move(o);
+                ++kept;
+                continue;
+            }
+            o->components_.clear();
+            if (spare_objects_.size() < max_spare_objects)
+                spare_objects_.push_back(std::move(o));
+            else
+                o.reset();
+        }
+        objects_.resize(kept);
     }
     store_->commit();
     if (scene_request_) {

@@ -3,6 +3,7 @@
 // delayed calls and routines, scene loading, and the services (randomness, log, input,
 // audio, settings store, camera, sky). One world per running game.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -71,6 +73,13 @@ struct world_config {
 
 using scene_builder = std::function<void(world&)>;
 
+// Programming errors (a delayed call or a button wired to an operation its target's type
+// does not have) stop loudly when strict: they are logged and thrown as std::logic_error.
+// Otherwise each distinct one is logged once and the faulty call is skipped, so a player's
+// game goes on. Strict by default in debug builds; every test executable turns it on.
+void set_strict_programming_errors(bool strict);
+bool strict_programming_errors();
+
 // Scene builders by name, shared by every world of the process.
 class scene_registry {
 public:
@@ -87,7 +96,7 @@ public:
     world& operator=(const world&) = delete;
 
     // --- Objects -------------------------------------------------------------------
-    scene_object& create_object(std::string name, scene_object* parent = nullptr);
+    scene_object& create_object(std::string_view name, scene_object* parent = nullptr);
     // A copy of the template at its own stored pose, or at the given world pose.
     scene_object& instantiate(const object_template& tpl, scene_object* parent = nullptr);
     scene_object& instantiate(const object_template& tpl, const vec3& position, const quat& rotation,
@@ -98,13 +107,20 @@ public:
 
     // First active object of that name / tag, in creation order.
     scene_object* find(std::string_view name) const;
+    // Tags are indexed: these cost the number of objects with that tag, not a scan.
     scene_object* find_with_tag(std::string_view tag) const;
     std::vector<scene_object*> find_all_with_tag(std::string_view tag) const;
-    // First component of that type on an active object (and enabled), or all of them.
+    // The same into a buffer the caller keeps (cleared first), so a steady caller allocates nothing.
+    void find_all_with_tag(std::string_view tag, std::vector<scene_object*>& out) const;
+    // First component of that type on an active object (and enabled), or all of them, in
+    // attach order. Components are indexed by type: these cost the number of components
+    // of the matching types, not a scan of every component.
     template <class T>
     T* find_component() const;
     template <class T>
     std::vector<T*> find_components() const;
+    template <class T>
+    void find_components(std::vector<T*>& out) const;
     // The same by class name ("ship_controller"), for input scripts.
     component* find_component_by_type_name(std::string_view type_name) const;
     // Every object, in creation order (includes inactive ones).
@@ -138,7 +154,7 @@ public:
     bool is_scheduled(const component& c, std::string_view name) const;
     void start_routine(component& c, routine r);
     void stop_routines(const component& c);
-    std::size_t pending_delayed_calls() const { return delayed_.size(); }
+    std::size_t pending_delayed_calls() const { return delayed_.size() + step_delayed_.size(); }
     std::size_t running_routines() const { return routines_.size(); }
 
     // --- Scenes --------------------------------------------------------------------
@@ -178,17 +194,44 @@ public:
     // --- Internal, used by scene_object and component ------------------------------
     void component_attached(component& c);
     void object_activity_changed(scene_object& o);
+    void object_tag_changed(scene_object& o, const std::string& old_tag);
+    // Throws std::logic_error when strict_programming_errors(); else logs it once.
     void report_programming_error(const std::string& message);
 
 private:
+    // Every component of one dynamic type, in attach order.
+    struct type_bucket {
+        std::vector<component*> members;
+        component* sample = nullptr;  // a live member (nullptr when empty), to test what it derives from
+        bool dirty = false;           // holds destroyed members until the end of the frame
+    };
+    // The buckets whose type derives from a queried type.
+    struct type_query {
+        std::vector<std::size_t> buckets;
+        std::vector<std::size_t> unknown;  // empty when the query met them: tested once filled
+        std::size_t buckets_seen = 0;
+        bool (*matches)(component*) = nullptr;
+    };
+    struct string_hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    template <class T>
+    const type_query& query_for() const;
+    static bool eligible(const component* c);
+    void index_tag(scene_object& o);
+    void unindex_tag(scene_object& o, std::string_view tag);
+
     struct delayed_call {
         double due;
         std::uint64_t seq;
         ref<component> target;
-        const std::function<void(component&)>* fn;  // nullptr: destroy the target object
-        std::string name;
-        object_ref object;  // for delayed destruction
+        const bound_operation* op;  // nullptr: destroy the target object
+        object_ref object;          // for delayed destruction
+        bool in_step = false;  // scheduled inside a physics step
     };
+    // Calls and delayed destructions scheduled inside a physics step count from that
+    // step's time and live in their own heap, so the steps can run them.
     struct running_routine {
         ref<component> owner;
         routine::handle_type handle;
@@ -198,6 +241,10 @@ private:
     void run_creates();
     void run_starts();
     void run_delayed_calls();
+    void run_due_calls(double now, bool frame_calls_too);
+    void push_delayed(delayed_call call);
+    // The time a delay counts from: the step's inside a physics step, else the frame's.
+    double schedule_base() const { return in_physics_step_ ? step_time_ : game_time_; }
     void resume_routines();
     void end_of_frame();
     void destroy_now(scene_object& o);
@@ -211,12 +258,25 @@ private:
 
     world_config config_;
     std::vector<std::unique_ptr<scene_object>> objects_;
+    std::vector<std::unique_ptr<scene_object>> spare_objects_;  // destroyed, to be handed out again
     std::vector<component*> components_;
+    std::vector<type_bucket> type_buckets_;
+    std::unordered_map<std::type_index, std::size_t> bucket_of_type_;  // looked up, never walked
+    mutable std::unordered_map<std::type_index, type_query> type_queries_;
+    // Objects by tag (not the empty one), in creation order; looked up, never walked.
+    std::unordered_map<std::string, std::vector<scene_object*>, string_hash, std::equal_to<>> tagged_;
     std::vector<ref<component>> pending_create_;
     std::vector<ref<component>> pending_start_;
     std::vector<scene_object*> destroy_queue_;
     std::vector<component*> component_destroy_queue_;
-    std::vector<delayed_call> delayed_;  // min-heap on (due, seq)
+    // The batches being worked through, swapped with the queues above so that neither
+    // loses its capacity; creation may nest (a creation call that copies a template).
+    std::vector<std::vector<ref<component>>> spare_batches_;
+    std::vector<scene_object*> doomed_;
+    std::vector<component*> lone_doomed_;
+    std::vector<delayed_call> delayed_;       // min-heap on (due, seq), scheduled outside steps
+    std::vector<delayed_call> step_delayed_;  // min-heap on (due, seq), scheduled inside steps
+    std::vector<delayed_call> held_back_;     // scheduled while due calls run: a later turn
     std::vector<running_routine> routines_;
     std::vector<std::unique_ptr<world_system>> systems_;
     int build_depth_ = 0;
@@ -226,6 +286,7 @@ private:
     std::uint64_t next_serial_ = 0;
 
     double game_time_ = 0;
+    double step_time_ = 0;  // game time at the end of the running physics step
     double unscaled_time_ = 0;
     float delta_ = 0;
     float unscaled_delta_ = 0;
@@ -237,6 +298,12 @@ private:
     std::uint64_t physics_steps_ = 0;
     bool in_physics_step_ = false;
     bool quit_requested_ = false;
+
+    std::vector<camera*> cameras_;  // in attach order
+    mutable camera* main_camera_ = nullptr;
+    mutable bool main_camera_dirty_ = true;
+    mutable std::uint64_t main_camera_frame_ = 0;
+    std::vector<std::string> reported_errors_;
 
     std::string scene_name_;
     std::optional<std::string> scene_request_;
@@ -254,20 +321,56 @@ private:
 
 // ---------------------------------------------------------------------------------------
 
+inline bool world::eligible(const component* c) {
+    return !c->destroy_pending_ && c->active_and_enabled();
+}
+
+template <class T>
+const world::type_query& world::query_for() const {
+    auto [it, fresh] = type_queries_.try_emplace(std::type_index(typeid(T)));
+    type_query& q = it->second;
+    if (fresh) q.matches = [](component* c) { return dynamic_cast<T*>(c) != nullptr; };
+    for (; q.buckets_seen < type_buckets_.size(); ++q.buckets_seen) q.unknown.push_back(q.buckets_seen);
+    if (!q.unknown.empty())
+        std::erase_if(q.unknown, [&](std::size_t b) {
+            component* sample = type_buckets_[b].sample;
+            if (!sample) return false;
+            if (q.matches(sample)) q.buckets.push_back(b);
+            return true;
+        });
+    return q;
+}
+
 template <class T>
 T* world::find_component() const {
-    for (component* c : components_)
-        if (!c->destroy_pending_ && c->active_and_enabled())
-            if (auto* t = dynamic_cast<T*>(c)) return t;
-    return nullptr;
+    const type_query& q = query_for<T>();
+    component* best = nullptr;
+    for (std::size_t b : q.buckets)
+        for (component* c : type_buckets_[b].members)
+            if (eligible(c)) {
+                if (!best || c->attach_serial_ < best->attach_serial_) best = c;
+                break;
+            }
+    return best ? dynamic_cast<T*>(best) : nullptr;
+}
+
+template <class T>
+void world::find_components(std::vector<T*>& out) const {
+    out.clear();
+    const type_query& q = query_for<T>();
+    for (std::size_t b : q.buckets)
+        for (component* c : type_buckets_[b].members)
+            if (eligible(c)) out.push_back(dynamic_cast<T*>(c));
+    if (q.buckets.size() > 1)
+        std::sort(out.begin(), out.end(), [](const T* a, const T* b) {
+            return static_cast<const component*>(a)->attach_serial_ < static_cast<const component*>(b)->attach_serial_;
+        });
 }
 
 template <class T>
 std::vector<T*> world::find_components() const {
     std::vector<T*> out;
-    for (component* c : components_)
-        if (!c->destroy_pending_ && c->active_and_enabled())
-            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    find_components(out);
     return out;
 }
 

@@ -38,6 +38,22 @@ void particle_emitter::ensure_seeded() {
     rng_.reseed(s);
 }
 
+namespace {
+// Particle buffers of destroyed emitters (main thread only, like the components).
+std::vector<std::vector<particle>>& spare_particle_buffers() {
+    static auto* spares = new std::vector<std::vector<particle>>();  // lives to the very end
+    return *spares;
+}
+constexpr std::size_t max_spare_buffers = 512;
+}  // namespace
+
+particle_emitter::~particle_emitter() {
+    auto& spares = spare_particle_buffers();
+    if (particles_.capacity() == 0 || spares.size() >= max_spare_buffers) return;
+    particles_.clear();
+    spares.push_back(std::move(particles_));
+}
+
 void particle_emitter::play() {
     emitting_ = true;
     burst_due_ = true;
@@ -103,6 +119,10 @@ void particle_emitter::simulate(float dt) {
 
 void particle_emitter::emit(int count, float dt, vec3 from, vec3 to) {
     if (count <= 0) return;
+    if (particles_.capacity() == 0 && !spare_particle_buffers().empty()) {
+        particles_.swap(spare_particle_buffers().back());
+        spare_particle_buffers().pop_back();
+    }
     ensure_seeded();
     const float scale = largest(transform().lossy_scale());
     const quat rotation = world_space ? transform().rotation() : identity_rotation;

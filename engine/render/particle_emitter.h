@@ -63,6 +63,8 @@ public:
     // Emitting, or particles still alive.
     bool alive() const { return emitting_ || !particles_.empty(); }
     const std::vector<particle>& particles() const { return particles_; }
+    // Hands its particle buffer on to the next emitter made, so copied effects reuse them.
+    ~particle_emitter() override;
     // Advances the effect by `dt` seconds. The world calls it through on_frame().
     void simulate(float dt);
 

@@ -24,12 +24,15 @@ bool finite(vec2 v) {
 }  // namespace
 
 widget_action call_action(component& target, std::string operation) {
-    return [target = ref<component>(&target), operation = std::move(operation)] {
-        component* c = target.get();
-        if (!c) return;
-        if (!c->call(operation))
-            c->world().report_programming_error("widget action: " + std::string(c->type_name()) +
+    // Looked up once, here: a name the target's type lacks is found when it is wired.
+    const bound_operation* op = target.find_operation(operation);
+    if (!op) {
+        target.world().report_programming_error("widget action: " + std::string(target.type_name()) +
                                                 " has no operation \"" + operation + "\"");
+        return [] {};  // not strict: the control does nothing, the rest of the game goes on
+    }
+    return [target = ref<component>(&target), op] {
+        if (component* c = target.get()) op->fn(*c);
     };
 }
 

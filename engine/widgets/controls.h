@@ -15,7 +15,8 @@ namespace engine {
 using widget_action = std::function<void()>;
 
 // Calls the operation registered under `operation` on `target` (component::call), if the
-// target still exists. An unknown name is a programming error, reported when it is called.
+// target still exists. A name the target's type does not have is a programming error,
+// reported here, when the control is wired, not when it is pressed.
 widget_action call_action(component& target, std::string operation);
 // Calls a member function of `target`, if the target still exists.
 template <class T>

@@ -61,21 +61,24 @@ std::optional<rect> widget_system::find_widget_rect(const scene_object& object) 
     return rect{glm::min(center - half, center + half), glm::max(center - half, center + half)};
 }
 
-std::vector<widget_system::ordered_widget> widget_system::widget_order(world& w) {
-    std::vector<canvas*> roots;
-    for (canvas* c : w.find_components<canvas>())
-        if (c->is_root()) roots.push_back(c);
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const canvas* a, const canvas* b) { return a->sort_order < b->sort_order; });
-    std::vector<ordered_widget> out;
-    std::vector<scene_object*> objects;
-    for (canvas* c : roots) {
-        objects.clear();
+const std::vector<widget_system::ordered_widget>& widget_system::widget_order(world& w) {
+    // Into buffers kept between frames: the layout of a steady screen allocates nothing.
+    w.find_components(canvases_);
+    roots_.clear();
+    for (canvas* c : canvases_)
+        if (c->is_root()) roots_.push_back(c);
+    // Stable, in place (std::stable_sort would take a buffer): a screen has a few canvases.
+    for (std::size_t i = 1; i < roots_.size(); ++i)
+        for (std::size_t j = i; j > 0 && roots_[j]->sort_order < roots_[j - 1]->sort_order; --j)
+            std::swap(roots_[j], roots_[j - 1]);
+    order_.clear();
+    for (canvas* c : roots_) {
+        collected_.clear();
         const bool world_space = c->render_mode == canvas::mode::world;
-        collect(c->object(), objects);
-        for (scene_object* o : objects) out.push_back({o, c->sort_order, world_space});
+        collect(c->object(), collected_);
+        for (scene_object* o : collected_) order_.push_back({o, c->sort_order, world_space});
     }
-    return out;
+    return order_;
 }
 
 void widget_system::update_layout(world& w) {
@@ -101,7 +104,7 @@ void widget_system::install_locator(world& w) {
 // --- hit testing -----------------------------------------------------------------------
 
 scene_object* widget_system::hit_test(world& w, vec2 point) {
-    const auto order = widget_order(w);
+    const auto& order = widget_order(w);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         if (it->world_space || !takes_pointers(*it->object)) continue;
         const auto r = find_widget_rect(*it->object);
@@ -183,7 +186,8 @@ void widget_system::lift(world& w, hold& h, vec2 position) {
 void widget_system::on_input(world& w) {
     install_locator(w);
     update_layout(w);
-    const std::vector<pointer> pointers = w.input().pointers();
+    pointers_.assign(w.input().pointers().begin(), w.input().pointers().end());
+    const std::vector<pointer>& pointers = pointers_;
 
     // Holds whose pointer is gone, or whose control went away or was switched off.
     for (std::size_t i = 0; i < holds_.size();) {
@@ -230,7 +234,8 @@ void widget_system::on_input(world& w) {
     }
 
     const float dt = w.unscaled_delta_time();
-    for (control* c : w.find_components<control>()) c->widget_update(dt);
+    w.find_components(controls_);
+    for (control* c : controls_) c->widget_update(dt);
 }
 
 void widget_system::on_scene_unload(world&) {

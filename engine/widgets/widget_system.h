@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/widgets/controls.h"
 #include "engine/widgets/widgets.h"
 
@@ -95,7 +96,8 @@ private:
     };
 
     void install_locator(world& w);
-    std::vector<ordered_widget> widget_order(world& w);
+    // Valid until the next call.
+    const std::vector<ordered_widget>& widget_order(world& w);
     control* handler_for(scene_object* hit) const;
     void press(world& w, int pointer, vec2 position);
     void move(hold& h, vec2 position);
@@ -104,6 +106,13 @@ private:
 
     std::vector<hold> holds_;
     std::vector<scripted_drag> drags_;
+    // Buffers kept between frames.
+    std::vector<canvas*> canvases_;
+    std::vector<canvas*> roots_;
+    std::vector<scene_object*> collected_;
+    std::vector<ordered_widget> order_;
+    std::vector<control*> controls_;
+    std::vector<pointer> pointers_;
     std::map<std::string, int, std::less<>> scripted_ids_;
     std::vector<std::pair<int, ref<control>>> forced_targets_;
     int next_scripted_id_ = scripted_pointer_base;

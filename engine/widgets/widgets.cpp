@@ -101,14 +101,17 @@ void rect_transform::sync() const {
     applied_reference_ = reference;
 }
 
-void rect_transform::sync_chain() const {
-    std::vector<const scene_object*> chain;
-    for (const scene_object* o = &object(); o; o = o->transform().parent()) chain.push_back(o);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (const auto* c = (*it)->get_component<canvas>()) c->sync();
-        if (const auto* rt = (*it)->get_component<rect_transform>()) rt->sync();
-    }
+namespace {
+// From the root down to `o`, without a buffer.
+void sync_down_to(const scene_object* o) {
+    if (!o) return;
+    sync_down_to(o->transform().parent());
+    if (const auto* c = o->get_component<canvas>()) c->sync();
+    if (const auto* rt = o->get_component<rect_transform>()) rt->sync();
 }
+}  // namespace
+
+void rect_transform::sync_chain() const { sync_down_to(&object()); }
 
 vec2 rect_transform::anchored_position() const {
     sync();

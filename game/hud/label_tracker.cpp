@@ -86,10 +86,14 @@ void label_tracker::render_text_label() {
     if (check_list_if_calculate_warning && ship) {
         const float d =
             engine::distance(Objects->transform().position(), ship->transform().position()) * factor_distance;
-        std::string text = string_list.front() + "\n" + format_label_distance(d);
+        // Written into the label's own string, whose buffer stays from frame to frame.
+        std::string& text = label_texts->text;
+        text.assign(string_list.front());
+        text += '\n';
+        text += format_label_distance(d);
         if (show_planet_warning) {
             if (d < factor_distance * gravity_pull_distance) {
-                text = "WARNING!\n GRAVITY PULL";
+                text.assign("WARNING!\n GRAVITY PULL");
                 label_texts->color = warning_color;
                 if (warning_animator) warning_animator->set_bool("blink", true);
                 x = half_w;
@@ -99,7 +103,6 @@ void label_tracker::render_text_label() {
                 if (warning_animator) warning_animator->set_bool("blink", false);
             }
         }
-        label_texts->text = std::move(text);
     }
 
     label_texts->transform().set_position(engine::vec3(x, y, 1.0f));

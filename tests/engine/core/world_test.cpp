@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/core/camera.h"
 #include "engine/core/world.h"
 
 namespace {
@@ -61,6 +63,65 @@ TEST(World, PhysicsStepsFollowTheAccumulatorAndTheCatchUpCap) {
     w.set_time_scale(0.0f);
     w.advance(0.1f);
     EXPECT_EQ(w.physics_step_count(), 13u);
+}
+
+// A component that schedules "ping" from its physics step at chosen step numbers.
+struct step_scheduler : component {
+    std::vector<std::string>* calls = nullptr;
+    std::vector<std::uint64_t> at_steps;
+    float delay = 0.0f;
+    step_scheduler(std::vector<std::string>* out, std::vector<std::uint64_t> steps, float d)
+        : calls(out), at_steps(std::move(steps)), delay(d) {
+        bind_call<step_scheduler>("ping", &step_scheduler::ping);
+    }
+    void on_physics_step() override {
+        const auto n = world().physics_step_count();
+        calls->push_back("step " + std::to_string(n));
+        if (std::find(at_steps.begin(), at_steps.end(), n) != at_steps.end()) schedule("ping", delay);
+    }
+    void on_frame() override { calls->push_back("frame"); }
+    void ping() { calls->push_back("ping"); }
+};
+
+TEST(World, ACallScheduledInAStepCountsFromThatStepAndRunsBeforeTheStepItFallsDueBy) {
+    struct cadence_case {
+        float frame;
+        float delay;
+        // Steps are numbered from 0; scheduled in step 1.
+        std::vector<std::string> calls;
+    };
+    const cadence_case cases[] = {
+        // Two steps per frame: scheduled at 0.04 s, due at 0.10 s, step 4's time; it runs just
+        // before step 4, not after that frame's calls.
+        {0.04f, 0.06f, {"step 0", "step 1", "frame", "step 2", "step 3", "frame", "ping", "step 4", "step 5", "frame"}},
+        // Half a step per frame: due at 0.05 s, between two steps; the frame that reaches
+        // 0.05 s runs it in its delayed-call phase.
+        {0.01f, 0.01f, {"frame", "step 0", "frame", "frame", "step 1", "frame", "frame", "ping", "step 2", "frame"}},
+        // A zero delay never runs inside the step that scheduled it.
+        {0.04f, 0.0f, {"step 0", "step 1", "frame", "ping", "step 2", "step 3", "frame", "step 4", "step 5", "frame"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> calls;
+        world w;
+        w.create_object("a").add_component<step_scheduler>(&calls, std::vector<std::uint64_t>{1}, c.delay);
+        w.flush_pending();
+        const auto frames = c.frame > 0.02f ? 3 : 6;
+        for (int i = 0; i < frames; ++i) w.advance(c.frame);
+        EXPECT_EQ(calls, c.calls) << "frame " << c.frame << " s, delay " << c.delay << " s";
+    }
+}
+
+TEST(World, AFrameLongerThanTheClampAdvancesGameTimeByTheClampTimesTheScale) {
+    for (float scale : {1.0f, 0.5f, 0.0f}) {
+        world w;
+        w.set_time_scale(scale);
+        w.advance(0.1f);
+        w.advance(3.0f);
+        EXPECT_DOUBLE_EQ(w.unscaled_time(), double(0.1f) + double(0.25f)) << "scale " << scale;
+        EXPECT_NEAR(w.game_time(), (double(0.1f) + 0.25) * double(scale), 1e-7) << "scale " << scale;
+        EXPECT_FLOAT_EQ(w.delta_time(), 0.25f * scale);
+        EXPECT_FLOAT_EQ(w.unscaled_delta_time(), 0.25f);
+    }
 }
 
 TEST(World, DestructionIsDeferredToTheEndOfTheFrame) {
@@ -159,12 +220,107 @@ TEST(World, DelayedCallsKeepRunningForADeactivatedObject) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "o:ping"), 1);
 }
 
-TEST(World, UnknownDelayedCallNameIsReportedAtOnce) {
+// Restores the process-wide switch, which the test executables turn on.
+struct programming_error_mode {
+    explicit programming_error_mode(bool strict) { engine::set_strict_programming_errors(strict); }
+    ~programming_error_mode() { engine::set_strict_programming_errors(true); }
+};
+
+TEST(World, AnUnknownDelayedCallNameThrowsWhenStrictAndIsLoggedOnceOtherwise) {
     std::vector<std::string> calls;  // outlives the world, whose end destroys the recorders
+    {
+        world w;
+        auto& r = w.create_object("o").add_component<recorder>(&calls, "o");
+        EXPECT_THROW(r.schedule("pnig", 1.0f), std::logic_error);
+        EXPECT_EQ(w.log().lines().size(), 1u);
+    }
+    programming_error_mode lenient(false);
     world w;
     auto& r = w.create_object("o").add_component<recorder>(&calls, "o");
-    EXPECT_THROW(r.schedule("pnig", 1.0f), std::logic_error);
-    EXPECT_FALSE(w.log().lines().empty());
+    r.schedule("pnig", 0.0f);
+    r.schedule("pnig", 0.0f);
+    r.schedule("ping", 0.0f);
+    EXPECT_EQ(w.pending_delayed_calls(), 1u) << "the misnamed calls are skipped";
+    w.advance(0.02f);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "o:ping"), 1) << "the game goes on";
+    ASSERT_EQ(w.log().lines().size(), 1u) << "logged once";
+    EXPECT_NE(w.log().lines()[0].find("\"pnig\""), std::string::npos);
+}
+
+TEST(World, OperationNamesAreBoundOncePerTypeAndADerivedTypeMayRebindOne) {
+    struct base : component {
+        std::string* last = nullptr;
+        base() {
+            bind_call<base>("a", &base::a);
+            bind_call<base>("b", &base::b);
+        }
+        void a() { *last = "base a"; }
+        void b() { *last = "base b"; }
+    };
+    struct derived : base {
+        derived() { bind_call<derived>("b", &derived::b2); }
+        void b2() { *last = "derived b"; }
+    };
+    std::string last;
+    world w;
+    auto& o = w.create_object("o");
+    auto& b1 = o.add_component<base>();
+    auto& b2 = o.add_component<base>();
+    auto& d1 = o.add_component<derived>();
+    auto& d2 = o.add_component<derived>();
+    for (base* c : std::initializer_list<base*>{&b1, &b2, &d1, &d2}) c->last = &last;
+    ASSERT_NE(b1.operations(), nullptr);
+    EXPECT_EQ(b1.operations(), b2.operations()) << "one table per type, shared by its instances";
+    EXPECT_EQ(d1.operations(), d2.operations());
+    EXPECT_NE(b1.operations(), d1.operations());
+    EXPECT_EQ(b1.operations()->names(), (std::vector<std::string_view>{"a", "b"}));
+    EXPECT_EQ(d1.operations()->names(), (std::vector<std::string_view>{"b", "a"}));
+    const std::pair<base*, std::string> cases[] = {
+        {&b2, "base b"}, {&d2, "derived b"}};
+    for (const auto& [c, expected] : cases) {
+        EXPECT_TRUE(c->call("b"));
+        EXPECT_EQ(last, expected);
+        EXPECT_TRUE(c->call("a"));
+        EXPECT_EQ(last, "base a");
+        EXPECT_FALSE(c->call("c"));
+    }
+    d2.schedule("b", 0.0f);
+    w.advance(0.02f);
+    EXPECT_EQ(last, "derived b");
+}
+
+TEST(World, TheMainCameraFollowsCamerasAddedRemovedSwitchedAndTagged) {
+    world w;
+    EXPECT_EQ(w.main_camera(), nullptr);
+    auto& first = w.create_object("first").add_component<engine::camera>();
+    EXPECT_EQ(w.main_camera(), &first) << "an untagged camera when none is tagged";
+    auto& tagged_object = w.create_object("tagged");
+    auto& tagged = tagged_object.add_component<engine::camera>();
+    EXPECT_EQ(w.main_camera(), &first);
+    tagged_object.tag = "MainCamera";
+    EXPECT_EQ(w.main_camera(), &tagged) << "tagging takes effect at once";
+    tagged_object.set_active(false);
+    EXPECT_EQ(w.main_camera(), &first) << "deactivating";
+    tagged_object.set_active(true);
+    EXPECT_EQ(w.main_camera(), &tagged);
+    tagged.enabled = false;
+    EXPECT_EQ(w.main_camera(), &first) << "the kept camera switched off";
+    tagged.enabled = true;
+    w.advance(0.02f);
+    EXPECT_EQ(w.main_camera(), &tagged) << "switched on again: seen from the next frame";
+    w.destroy(tagged_object);
+    EXPECT_EQ(w.main_camera(), &first) << "destroyed: gone at once";
+    w.advance(0.02f);
+    EXPECT_EQ(w.main_camera(), &first);
+    auto& late = w.create_object("late");
+    late.tag = "MainCamera";
+    auto& late_camera = late.add_component<engine::camera>();
+    EXPECT_EQ(w.main_camera(), &late_camera) << "added";
+    w.destroy(late_camera);
+    w.advance(0.02f);
+    EXPECT_EQ(w.main_camera(), &first) << "a lone camera component removed";
+    first.object().tag = "Untagged";
+    EXPECT_EQ(w.main_camera(), &first);
 }
 
 TEST(World, ZeroDelayCallScheduledByADelayedCallRunsNextFrame) {
@@ -300,6 +456,96 @@ TEST(World, SceneSwitchKeepsOnlySurvivors) {
     EXPECT_THROW(w.load_scene_now("nope"), std::invalid_argument);
     ASSERT_EQ(w.scene_loads().size(), 2u);
     EXPECT_EQ(w.scene_loads()[1].name, "test_two");
+}
+
+TEST(World, TagLookupsFollowRetaggingActivityAndDestructionInCreationOrder) {
+    world w;
+    auto& a = w.create_object("a");
+    auto& b = w.create_object("b");
+    auto& c = w.create_object("c");
+    c.tag = "t";
+    a.tag = "t";  // tagged later, but made first: it still comes first
+    using list = std::vector<scene_object*>;
+    EXPECT_EQ(w.find_all_with_tag("t"), (list{&a, &c}));
+    EXPECT_EQ(w.find_with_tag("t"), &a);
+    b.tag = "t";
+    EXPECT_EQ(w.find_all_with_tag("t"), (list{&a, &b, &c}));
+    a.tag = "u";
+    EXPECT_EQ(w.find_all_with_tag("t"), (list{&b, &c}));
+    EXPECT_EQ(w.find_with_tag("u"), &a);
+    b.set_active(false);
+    EXPECT_EQ(w.find_with_tag("t"), &c);
+    w.destroy(c);
+    EXPECT_EQ(w.find_with_tag("t"), nullptr) << "destroyed: gone at once, though deleted at the end of the frame";
+    w.advance(0.02f);
+    b.set_active(true);
+    std::vector<scene_object*> kept;
+    w.find_all_with_tag("t", kept);
+    EXPECT_EQ(kept, (list{&b}));
+    EXPECT_EQ(w.find_with_tag("nobody"), nullptr);
+    EXPECT_EQ(w.find_with_tag(""), nullptr) << "every object has a tag now";
+}
+
+TEST(World, TypeLookupsMatchDerivedTypesInAttachOrder) {
+    struct base : component {};
+    struct left : base {};
+    struct right : base {};
+    world w;
+    auto& o = w.create_object("o");
+    auto& r1 = o.add_component<right>();
+    auto& l1 = w.create_object("p").add_component<left>();
+    auto& b1 = o.add_component<base>();
+    EXPECT_EQ(w.find_component<base>(), &r1) << "the first attached, whatever its own type";
+    EXPECT_EQ(w.find_component<left>(), &l1);
+    EXPECT_EQ(w.find_components<base>(), (std::vector<base*>{&r1, &l1, &b1}));
+    r1.enabled = false;
+    EXPECT_EQ(w.find_component<base>(), &l1);
+    w.destroy(l1);
+    EXPECT_EQ(w.find_component<base>(), &b1);
+    EXPECT_EQ(w.find_component<left>(), nullptr);
+    w.advance(0.02f);
+    // A type first met after its only instance went away is still found once one comes back.
+    auto& l2 = w.create_object("q").add_component<left>();
+    EXPECT_EQ(w.find_components<base>(), (std::vector<base*>{&b1, &l2}));
+    EXPECT_EQ(w.find_component<engine::camera>(), nullptr);
+}
+
+TEST(World, ARecycledObjectIsAsGoodAsNewAndOldReferencesStayAbsent) {
+    std::vector<std::string> calls;  // outlives the world, whose end destroys the recorders
+    world w;
+    auto& parent = w.create_object("parent");
+    auto& old = w.create_object("a long name for an object, longer than any short string", &parent);
+    old.tag = "t";
+    old.transform().local_position = {1, 2, 3};
+    w.create_object("child", &old);
+    old.add_component<recorder>(&calls, "old");
+    old.set_active(false);
+    const engine::object_ref old_ref(&old);
+    const scene_object* old_address = &old;
+    const engine::ref<recorder> old_component(old.get_component<recorder>());
+    w.destroy(old);
+    w.advance(0.02f);
+    EXPECT_FALSE(old_ref);
+    EXPECT_FALSE(old_component);
+    EXPECT_EQ(parent.transform().child_count(), 0u);
+
+    // The next objects take the destroyed ones' places.
+    auto& fresh = w.create_object("fresh");
+    auto& second = w.create_object("second");
+    for (scene_object* o : {&fresh, &second}) {
+        EXPECT_TRUE(o->tag.empty());
+        EXPECT_TRUE(o->active_self() && o->active_in_hierarchy());
+        EXPECT_FALSE(o->destroyed());
+        EXPECT_EQ(o->transform().parent(), nullptr);
+        EXPECT_EQ(o->transform().child_count(), 0u);
+        EXPECT_TRUE(o->components().empty());
+        EXPECT_EQ(o->transform().local_position, engine::vec3(0.0f));
+    }
+    EXPECT_TRUE(&fresh == old_address || &second == old_address) << "the slot is reused";
+    EXPECT_EQ(fresh.name, "fresh");
+    EXPECT_FALSE(old_ref) << "a reference to the former life never reads the new one";
+    EXPECT_EQ(w.find_with_tag("t"), nullptr);
+    EXPECT_EQ(w.objects().back().get(), &second) << "creation order holds";
 }
 
 TEST(World, FindSkipsInactiveAndReturnsFirstMatch) {

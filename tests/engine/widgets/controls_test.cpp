@@ -149,11 +149,23 @@ TEST_F(buttons, ActionsCallNamedOperations) {
     auto& t = w.create_object("ship").add_component<target>();
     b->on_down.push_back(engine::call_action(t, "fire_from_ui_down"));
     b->on_up.push_back(engine::bind_action(t, &target::fire_from_ui_down));
-    b->on_click.push_back(engine::call_action(t, "no_such_operation"));
+    EXPECT_THROW(engine::call_action(t, "no_such_operation"), std::logic_error)
+        << "a misspelt operation name is found when it is wired, not when it is pressed";
     down(1, {960, 540});
     EXPECT_EQ(t.presses, 1);
-    EXPECT_THROW(up(1), std::logic_error) << "a misspelt operation name must not pass silently";
+    up(1);
     EXPECT_EQ(t.presses, 2);
+
+    // A release build logs it once and the button does nothing else.
+    engine::set_strict_programming_errors(false);
+    const auto lines = w.log().lines().size();
+    b->on_click.push_back(engine::call_action(t, "no_such_operation"));
+    b->on_click.push_back(engine::call_action(t, "no_such_operation"));
+    engine::set_strict_programming_errors(true);
+    EXPECT_EQ(w.log().lines().size(), lines + 1);
+    down(1, {960, 540});
+    EXPECT_NO_THROW(up(1));
+    EXPECT_EQ(t.presses, 4);
 }
 
 // --- several pointers ------------------------------------------------------------------

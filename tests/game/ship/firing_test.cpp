@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/input/input.h"
+#include "game/scenes/game_data.h"
 #include "ship_scene.h"
 
 namespace {
@@ -13,16 +16,19 @@ using game::static_astroid_name;
 
 // A ship whose gun has 11 weapons, shot templates "shot_0" … "shot_10" with intervals
 // 0.05 × (index + 1) s, a single muzzle at x = 0, the pair at x = -1 and 1, and the
-// battery at x = 10, 11, 12 under the holder "battery".
+// battery at x = 10, 11, 12 under the holder "battery". Each copy of a shot notes the
+// physics step it was made in.
 struct gun_rig {
-    gun_rig(ship_test::scene& s, int equipped) : w(s.w) {
+    gun_rig(ship_test::scene& s, int equipped, std::vector<float> rates = {}) : w(s.w) {
         w.store().write_int("current_bullet_index", equipped);
         auto& root = w.create_object("ship");
         root.transform().local_rotation = engine::euler(0, 90, 0);
         gun = &root.add_component<firing>();
         for (int i = 0; i < 11; ++i) {
-            gun->bullet.push_back(ship_test::empty_template("shot_" + std::to_string(i)));
-            gun->fire_rates_array.push_back(0.05f * float(i + 1));
+            auto shot = ship_test::empty_template("shot_" + std::to_string(i));
+            shot.build = [this](engine::scene_object&) { shot_steps.push_back(w.physics_step_count()); };
+            gun->bullet.push_back(std::move(shot));
+            gun->fire_rates_array.push_back(rates.empty() ? 0.05f * float(i + 1) : rates.at(std::size_t(i)));
             gun->fire_damage_array.push_back(float(i));
         }
         gun->firing_pos = &muzzle(root, "single", 0.0f);
@@ -41,6 +47,7 @@ struct gun_rig {
     }
     engine::world& w;
     firing* gun = nullptr;
+    std::vector<std::uint64_t> shot_steps;
 };
 
 class FiringTest : public ::testing::Test, public ship_test::scene {
@@ -150,6 +157,33 @@ TEST_F(FiringTest, ButtonAndSpaceShareOneGate) {
     run_until(1.0);
     // 0.3 s of interval plus up to one step of wait each: shots at about 0.02, 0.34, 0.66, 0.98.
     EXPECT_EQ(shots(), 4) << "holding both never fires faster than one";
+}
+
+// Each shot comes at the first physics step after the interval has run out: with 0.02 s
+// steps, ceil(fire_rate / 0.02) steps apart, or one more where the float sums land just
+// short, whatever the frame rate.
+TEST(FiringCadence, EveryShippedWeaponFiresAtTheFirstStepAfterItsInterval) {
+    const auto& weapons = game::shipped_data().weapons;
+    ASSERT_GE(weapons.size(), 11u);
+    std::vector<float> rates;
+    for (const auto& weapon : weapons) rates.push_back(weapon.fire_rate);
+    for (int fps : {60, 30}) {
+        for (int index = 0; index < 11; ++index) {
+            ship_test::scene s;
+            gun_rig r(s, index, rates);
+            r.gun->fire_from_ui_down();
+            while (s.w.game_time() < 3.0) s.w.advance(1.0f / float(fps));
+            const float rate = rates[std::size_t(index)];
+            // 1e-6 absorbs the rounding of the division: 0.14 / 0.02 is 7, not 7.000000000000001.
+            const auto fastest = static_cast<std::uint64_t>(std::ceil(double(rate) / 0.02 - 1e-6));
+            ASSERT_GE(r.shot_steps.size(), 9u) << "weapon " << index << " at " << fps << " fps";
+            for (std::size_t i = 1; i < r.shot_steps.size(); ++i) {
+                const auto gap = r.shot_steps[i] - r.shot_steps[i - 1];
+                EXPECT_GE(gap, fastest) << "weapon " << index << " (" << rate << " s) at " << fps << " fps, shot " << i;
+                EXPECT_LE(gap, fastest + 1) << "weapon " << index << " (" << rate << " s) at " << fps << " fps, shot " << i;
+            }
+        }
+    }
 }
 
 TEST_F(FiringTest, TheBoostHoldsFireAndAHeldButtonCountsAsReleased) {
