@@ -4,6 +4,7 @@
 // runs the two end sequences (the loss is reported by the player ship). At the end of
 // either it shows the mission's score and pays it into the saved balance, once per match.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ private:
     bool game_is_not_winned = true;
     bool score_was_paid = false;
     int game_over_calls = 0;
+    std::optional<float> volume_before_pause;  // set while the pause has silenced the match
 };
 
 // The music track of a mission number; empty for none (0 or below).
