@@ -90,7 +90,9 @@ TEST(PlaceMarker, StandsOnThePointOnScreenAndOnTheEdgeTowardsItOtherwise) {
         EXPECT_EQ(m.on_screen, c.on_screen);
         EXPECT_NEAR(m.position.x, c.position.x, 0.01f);
         EXPECT_NEAR(m.position.y, c.position.y, 0.01f);
-        if (c.angle != no_angle) EXPECT_NEAR(m.angle, c.angle, 0.01f);
+        if (c.angle != no_angle) {
+            EXPECT_NEAR(m.angle, c.angle, 0.01f);
+        }
     }
 }
 
