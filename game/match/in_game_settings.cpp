@@ -134,6 +134,8 @@ void in_game_settings::pause_on_focus_loss() {
 
 void in_game_settings::pause_the_game() {
     play_sound(world(), "game_pause");
+    // A second pause (the button and the focus loss) must not record the silence itself.
+    if (!volume_before_pause) volume_before_pause = world().audio().listener_volume();
     world().audio().set_listener_volume(0.0f);
     if (pause_panel_obj) pause_panel_obj->set_active(true);
     world().set_time_scale(0.0f);
@@ -143,13 +145,22 @@ void in_game_settings::resume_the_game() {
     world().set_time_scale(1.0f);
     if (pause_panel_obj) pause_panel_obj->set_active(false);
     world().audio().set_listener_volume(current_options(world()).master_volume);
+    volume_before_pause.reset();
     play_sound(world(), "simple_click");
 }
 
+// Leaving from the pause panel gives back the volume the pause took away, so that the next
+// scene (a restarted match too) is heard again. Leaving from the win or loss panel keeps
+// the old rule: the menus come back at full volume, a restart leaves the volume alone.
 void in_game_settings::leave_match(const char* scene_name, bool restore_volume) {
     world().set_time_scale(1.0f);
     world().load_scene(scene_name);
-    if (restore_volume) world().audio().set_listener_volume(current_options(world()).master_volume);
+    if (volume_before_pause) {
+        world().audio().set_listener_volume(*volume_before_pause);
+        volume_before_pause.reset();
+    } else if (restore_volume) {
+        world().audio().set_listener_volume(current_options(world()).master_volume);
+    }
     play_sound(world(), "simple_click");
 }
 
@@ -161,8 +172,6 @@ void in_game_settings::go_to_level_select() {
     leave_match("level_select", true);
 }
 
-// Deliberately leaves the listener volume as it is: a restart from the pause panel
-// stays silent until the player pauses and resumes again.
 void in_game_settings::restart_one_way() {
     leave_match("one_way", false);
 }

@@ -5,6 +5,7 @@
 // either it shows the mission's score and pays it into the saved balance, once per match.
 // When the window loses the focus or the app goes to the background it pauses the match.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ private:
     bool score_was_paid = false;
     int game_over_calls = 0;
     bool shown_frame_rate = false;  // the "show_frame_rate" option as last shown
+    std::optional<float> volume_before_pause;  // set while the pause has silenced the match
 };
 
 // The music track of a mission number; empty for none (0 or below).

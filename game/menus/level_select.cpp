@@ -1,6 +1,7 @@
 #include "game/menus/level_select.h"
 
 #include "engine/core/world.h"
+#include "engine/store/store.h"
 #include "game/core/audio_manager.h"
 #include "game/core/saved_progress.h"
 
@@ -12,6 +13,16 @@ constexpr float menu_sky_exposure = 1.8f;
 constexpr float second_group_delay = 5.0f;
 
 }  // namespace
+
+int direct_start_mission(int level_no, int mission_count) {
+    if (level_no < 1) return 1;
+    if (mission_count >= 1 && level_no > mission_count) return 1;
+    return level_no;
+}
+
+std::string direct_start_caption(int level_no, int mission_count) {
+    return "PLAY  MISSION " + std::to_string(direct_start_mission(level_no, mission_count));
+}
 
 level_select::level_select() {
     bind_call<level_select>("start_level_1", &level_select::start_level_1);
@@ -31,6 +42,13 @@ void level_select::on_start() {
     world().sky().set_float("_Exposure", menu_sky_exposure);
     schedule("start_second_group", second_group_delay);
     first_time_game_launch();
+}
+
+// Every frame, so that the caption follows the store (a reset or first-launch seeding
+// writes "level_no" after the scene is built).
+void level_select::on_frame() {
+    if (engine::text_label* caption = start_caption.get())
+        caption->text = direct_start_caption(world().store().read_int(keys::level_no), mission_count);
 }
 
 void level_select::first_time_game_launch() {

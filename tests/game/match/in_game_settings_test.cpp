@@ -400,30 +400,52 @@ protected:
     }
 };
 
-TEST_F(LeavingTheMatchTest, EveryExitRestoresTheTimeScaleAndOnlyTheRestartKeepsThePausedVolume) {
+TEST_F(LeavingTheMatchTest, EveryExitFromThePausePanelGivesBackTheVolumeFromBeforeThePause) {
     struct exit_case {
         const char* operation;
         const char* scene;
-        float volume_after;
     };
-    constexpr exit_case exits[] = {{"go_to_menu", "main_menu", 1.0f},
-                                   {"go_to_level_select", "level_select", 1.0f},
-                                   {"restart_one_way", "one_way", 0.0f}};
+    constexpr exit_case exits[] = {
+        {"go_to_menu", "main_menu"}, {"go_to_level_select", "level_select"}, {"restart_one_way", "one_way"}};
+    for (const auto& e : exits)
+        for (const float before : {1.0f, 0.6f}) {
+            SCOPED_TRACE(std::string(e.operation) + " from volume " + std::to_string(before));
+            match_test::scene fresh;
+            auto& controller = fresh.w.create_object("match").add_component<game::in_game_settings>();
+            fresh.w.flush_pending();
+            fresh.w.audio().set_listener_volume(before);
+            controller.pause_the_game();
+            controller.pause_the_game();  // a second pause must not make the silence "the volume before"
+            EXPECT_FLOAT_EQ(fresh.w.audio().listener_volume(), 0.0f) << "the pause itself is silent";
+            ASSERT_TRUE(controller.call(e.operation));
+            EXPECT_FLOAT_EQ(fresh.w.time_scale(), 1.0f);
+            EXPECT_FLOAT_EQ(fresh.w.audio().listener_volume(), before);
+            EXPECT_EQ(fresh.plays("simple_click"), 1);
+            fresh.frame();
+            EXPECT_EQ(fresh.w.scene_name(), e.scene);
+            EXPECT_FLOAT_EQ(fresh.w.audio().listener_volume(), before)
+                << "the new scene (a restarted match too) is heard again";
+        }
+}
+
+TEST_F(LeavingTheMatchTest, ExitsWithoutAPauseKeepTheirVolumeRule) {
+    struct exit_case {
+        const char* operation;
+        float volume_after;  // from 0.6 before the exit
+    };
+    constexpr exit_case exits[] = {
+        {"go_to_menu", 1.0f}, {"go_to_level_select", 1.0f}, {"restart_one_way", 0.6f}};
     for (const auto& e : exits) {
         SCOPED_TRACE(e.operation);
         match_test::scene fresh;
         auto& controller = fresh.w.create_object("match").add_component<game::in_game_settings>();
         fresh.w.flush_pending();
         controller.pause_the_game();
+        controller.resume_the_game();  // a pause that is over leaves nothing to give back
+        fresh.w.audio().set_listener_volume(0.6f);
         ASSERT_TRUE(controller.call(e.operation));
-        EXPECT_FLOAT_EQ(fresh.w.time_scale(), 1.0f);
-        EXPECT_FLOAT_EQ(fresh.w.audio().listener_volume(), e.volume_after)
-            << "only the restart keeps the paused volume";
-        EXPECT_EQ(fresh.plays("simple_click"), 1);
         fresh.frame();
-        EXPECT_EQ(fresh.w.scene_name(), e.scene);
-        EXPECT_FLOAT_EQ(fresh.w.audio().listener_volume(), e.volume_after)
-            << "and so it stays in the new scene";
+        EXPECT_FLOAT_EQ(fresh.w.audio().listener_volume(), e.volume_after);
     }
 }
 

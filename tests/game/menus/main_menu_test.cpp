@@ -113,6 +113,46 @@ TEST(MainMenu, DirectStartReplaysTheStoredMissionWithItsRewards) {
     EXPECT_EQ(store.read_int("mission_reward"), 4200);
 }
 
+TEST(MainMenu, TheDirectStartNamesTheMissionTheMatchWillPlay) {
+    struct caption_case {
+        int level_no;
+        const char* caption;
+    };
+    // The match plays mission 1 for a stored number it does not hold.
+    constexpr caption_case cases[] = {
+        {1, "PLAY  MISSION 1"},          {14, "PLAY  MISSION 14"}, {18, "PLAY  MISSION 18"},
+        {0, "PLAY  MISSION 1"},          {-3, "PLAY  MISSION 1"},  {19, "PLAY  MISSION 1"},
+        {2147483647, "PLAY  MISSION 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level_no);
+        engine::memory_store store;
+        store.write_int("first_time", 1);  // no seeding: the stored number stands
+        store.write_int("level_no", c.level_no);
+        main_menu menu(store);
+        auto& caption = menu.m.w.create_object("start_caption").add_component<engine::text_label>();
+        menu.menu->start_caption = &caption;
+        menu.menu->mission_count = 18;
+        menu.m.frame();
+        EXPECT_EQ(caption.text, c.caption);
+        EXPECT_EQ(store.read_int("level_no"), c.level_no) << "the caption writes nothing";
+    }
+}
+
+TEST(MainMenu, TheDirectStartCaptionFollowsTheStoreAndKnowsNoUpperEndWithoutAMissionCount) {
+    engine::memory_store store;
+    store.write_int("first_time", 1);
+    store.write_int("level_no", 25);
+    main_menu menu(store);
+    auto& caption = menu.m.w.create_object("start_caption").add_component<engine::text_label>();
+    menu.menu->start_caption = &caption;
+    menu.m.frame();
+    EXPECT_EQ(caption.text, "PLAY  MISSION 25");
+    store.write_int("level_no", 0);
+    menu.m.frame();
+    EXPECT_EQ(caption.text, "PLAY  MISSION 1");
+}
+
 TEST(MainMenu, TwoQuickPressesSwitchOnceToTheFirstChoice) {
     engine::memory_store store;
     main_menu menu(store);
