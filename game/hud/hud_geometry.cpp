@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/object.h"
+#include "engine/core/portable_math.h"
 #include "engine/core/world.h"
 
 namespace game {
@@ -92,7 +93,7 @@ marker_placement place_marker(const engine::vec3& projected, engine::vec2 screen
         p.position = at;
         p.on_screen = true;
         const engine::vec2 d = at - centre;
-        p.angle = d.x == 0 && d.y == 0 ? 90.0f : glm::degrees(std::atan2(d.y, d.x));
+        p.angle = d.x == 0 && d.y == 0 ? 90.0f : glm::degrees(engine::portable::atan2(d.y, d.x));
         return p;
     }
     engine::vec2 d = at - centre;
@@ -104,7 +105,7 @@ marker_placement place_marker(const engine::vec3& projected, engine::vec2 screen
     const float tx = d.x != 0 ? half.x / std::abs(d.x) : std::numeric_limits<float>::infinity();
     const float ty = d.y != 0 ? half.y / std::abs(d.y) : std::numeric_limits<float>::infinity();
     p.position = centre + d * std::min(tx, ty);
-    p.angle = glm::degrees(std::atan2(d.y, d.x));
+    p.angle = glm::degrees(engine::portable::atan2(d.y, d.x));
     return p;
 }
 
