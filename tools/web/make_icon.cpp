@@ -1,9 +1,15 @@
 // starward_icon OUT.png SIZE: the home-screen icon of the browser build, drawn by the
 // game's own renderer: the first player ship in three-quarter view over the sky, on an
 // offscreen GL surface. ./web.sh runs it at build time for each icon size.
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#include <stb_image_write.h>
+
 #include <charconv>
 #include <cstdio>
+#include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "engine/core/camera.h"
@@ -30,8 +36,9 @@ int main(int argc, char** argv) {
         engine::platform::sdl_app app(options);
         engine::world w;
         w.set_screen_size({float(app.width()), float(app.height())});
-        w.sky().set_float("_Exposure", 1.6f);
-        w.sky().set_color("_Tint", {0.45f, 0.5f, 0.75f, 1.0f});
+        // No sky: the ship stands out on a small home-screen tile, and the file stays small.
+        w.sky().set_float("_Exposure", 0.0f);
+        w.sky().set_color("_Tint", {0.35f, 0.4f, 0.8f, 1.0f});
 
         auto& cam_object = w.create_object("Main Camera");
         cam_object.tag = "MainCamera";
@@ -46,6 +53,17 @@ int main(int argc, char** argv) {
         w.advance(1.0f / 60.0f);
         app.render(w);
         app.save_screenshot(argv[1]);
+        // The tone mapper's dither is invisible on a tile this size but would not
+        // compress: colours go to 32 levels per channel, which keeps the file small.
+        int width = 0, height = 0, channels = 0;
+        unsigned char* pixels = stbi_load(argv[1], &width, &height, &channels, 4);
+        if (!pixels) throw std::runtime_error(std::string("cannot read back ") + argv[1]);
+        for (int i = 0; i < width * height * 4; ++i)
+            pixels[i] = static_cast<unsigned char>(std::min(255, (pixels[i] + 4) / 8 * 8));
+        stbi_write_png_compression_level = 9;
+        const bool written = stbi_write_png(argv[1], width, height, 4, pixels, width * 4) != 0;
+        stbi_image_free(pixels);
+        if (!written) throw std::runtime_error(std::string("cannot write ") + argv[1]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "starward_icon: %s\n", e.what());
         return 1;
