@@ -8,6 +8,7 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/sdl/sdl_audio.h"
 #include "engine/platform/sdl/sdl_url_opener.h"
+#include "engine/store/sqlite_store.h"
 #include "engine/widgets/widget_system.h"
 
 namespace starward {
@@ -148,6 +149,16 @@ std::unique_ptr<frontend> make_frontend(const run_options& options) {
     if (!options.headless) return std::make_unique<window_frontend>();
     if (options.screenshot) return std::make_unique<offscreen_frontend>();
     return std::make_unique<headless_frontend>();
+}
+
+std::unique_ptr<engine::key_value_store> open_platform_save(const run_options& options, std::filesystem::path& dir,
+                                                            std::function<void(const std::string&)> report) {
+    dir = options.save_dir ? std::filesystem::path(*options.save_dir) : engine::default_save_dir();
+    return engine::open_save(dir, std::move(report));
+}
+
+void close_platform_save(engine::key_value_store& save) {
+    if (auto* s = dynamic_cast<engine::sqlite_store*>(&save)) s->close();
 }
 
 }  // namespace starward

@@ -1,5 +1,7 @@
 #include "app/web_frontend.h"
 
+#include "app/runner.h"
+
 #include <emscripten.h>
 
 #include "engine/audio/audio.h"
@@ -13,7 +15,9 @@ namespace starward {
 
 web_frontend::web_frontend(engine::platform::web_options options) : options_(std::move(options)) {}
 
-web_frontend::~web_frontend() = default;
+web_frontend::~web_frontend() {
+    if (current == this) current = nullptr;
+}
 
 bool web_frontend::open(engine::world& w, std::string& problem) {
     try {
@@ -65,9 +69,27 @@ void web_frontend::close(engine::world& w) {
     app_.reset();
 }
 
-std::unique_ptr<engine::key_value_store> open_web_save(engine::debug_log& log) {
-    return std::make_unique<engine::platform::web_store>(engine::platform::open_local_storage(),
-                                                         [&log](const std::string& m) { log.write(m); });
+namespace {
+web_frontend* current = nullptr;
 }
+
+web_frontend* current_web_frontend() { return current; }
+
+std::unique_ptr<frontend> make_frontend(const run_options&) {
+    engine::platform::web_options options;
+    options.window.font_path = "/data/font.ttf";  // the subset font in the page's data package
+    auto fe = std::make_unique<web_frontend>(options);
+    current = fe.get();
+    return fe;
+}
+
+// localStorage: see engine/platform/web/web_store.h for why.
+std::unique_ptr<engine::key_value_store> open_platform_save(const run_options&, std::filesystem::path& dir,
+                                                            std::function<void(const std::string&)> report) {
+    dir.clear();
+    return std::make_unique<engine::platform::web_store>(engine::platform::open_local_storage(), std::move(report));
+}
+
+void close_platform_save(engine::key_value_store& save) { save.commit(); }
 
 }  // namespace starward

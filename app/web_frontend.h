@@ -43,7 +43,7 @@ private:
     double last_ms_ = 0;
 };
 
-// The browser's save: localStorage through the engine's store interface.
-std::unique_ptr<engine::key_value_store> open_web_save(engine::debug_log& log);
+// The page's frontend is the one the session made (make_frontend); null before that.
+web_frontend* current_web_frontend();
 
 }  // namespace starward

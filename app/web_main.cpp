@@ -1,26 +1,21 @@
-// The browser entry point: sets the game up like the desktop entry, then lets the
-// browser's frame callback run one frame at a time. The page (web/) shows the loading bar
-// and the "tap to play" start; the query string may choose the first scene
-// (?scene=one_way), the seed (?seed=7), or switch the autopilot on (?bot=1).
+// The browser entry point: the same session as the desktop entry (app/session.h), stepped
+// by the browser's animation-frame callback instead of a loop. The page (web/) shows the
+// loading bar and the "tap to play" start. The query string may choose the first scene
+// (?scene=one_way), the seed (?seed=7) or switch the autopilot on (?bot=1).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/runner.h"
+#include "app/session.h"
 #include "app/web_frontend.h"
-#include "engine/audio/audio.h"
 #include "engine/core/world.h"
-#include "engine/render/render_test_scene.h"
-#include "engine/store/store.h"
 #include "engine/widgets/widget_system.h"
-#include "game/scenes/game_data.h"
-#include "game/scenes/scenes.h"
+#include "game/game.h"
 
 namespace {
 
@@ -29,14 +24,19 @@ EM_JS(char*, starward_query, (const char* name), {
     return value === null ? 0 : stringToNewUTF8(value);
 });
 
-// Tells the page the first frame is on screen, and hands it the frame figures.
-EM_JS(void, starward_frame_report, (double frame_ms, double work_ms, int first), {
+// Hands the page each frame's figures (Module.starwardStats) and, after the first frame,
+// tells it the game is on screen.
+EM_JS(void, starward_frame_report, (double since_last_ms, double work_ms, int first), {
     const stats = Module["starwardStats"] || (Module["starwardStats"] = {frames : 0, work : [], longest : 0});
     stats.frames += 1;
     stats.work.push(work_ms);
     if (stats.work.length > 4000) stats.work.shift();
-    if (!first) stats.longest = Math.max(stats.longest, frame_ms);
+    if (!first) stats.longest = Math.max(stats.longest, since_last_ms);
     if (first && Module["onGameReady"]) Module["onGameReady"]();
+});
+
+EM_JS(void, starward_stopped, (int code), {
+    if (Module["onGameOver"]) Module["onGameOver"](code);
 });
 
 std::string query(const char* name) {
@@ -47,92 +47,88 @@ std::string query(const char* name) {
     return out;
 }
 
-struct web_session {
-    std::unique_ptr<engine::world> world;
-    std::unique_ptr<engine::key_value_store> save;
-    std::unique_ptr<starward::web_frontend> frontend;
-    bool first = true;
-    double last_frame_start = 0;
+std::unique_ptr<starward::session> game_session;
+bool first_frame = true;
+double last_start = 0;
 
-    void frame() {
-        const double start = emscripten_get_now();
-        const float dt = frontend->wait_for_frame();
-        frontend->poll(*world);
-        if (auto* ws = world->system<engine::widget_system>()) ws->feed_scripted_input(*world);
-        world->advance(dt);
-        frontend->present(*world);
-        const double end = emscripten_get_now();
-        starward_frame_report(first ? 0 : start - last_frame_start, end - start, first ? 1 : 0);
-        last_frame_start = start;
-        first = false;
+// One frame; false once the run is over (the player chose QUIT).
+bool frame() {
+    if (!game_session) return false;
+    const double start = emscripten_get_now();
+    if (!game_session->step()) {
+        const int code = game_session->finish();
+        game_session.reset();
+        starward_stopped(code);
+        return false;
     }
-};
+    const double end = emscripten_get_now();
+    starward_frame_report(first_frame ? 0 : start - last_start, end - start, first_frame ? 1 : 0);
+    last_start = start;
+    first_frame = false;
+    return true;
+}
 
-web_session* session = nullptr;
+EM_BOOL on_animation_frame(double, void*) { return frame() ? EM_TRUE : EM_FALSE; }
 
-EM_BOOL on_animation_frame(double, void*) {
-    session->frame();
-    return EM_TRUE;
+// A hidden page pauses a match: the pause panel is there when the player comes back.
+void pause_match_when_hidden(engine::world& w, engine::platform::activity a) {
+    if (a.visible) return;
+    if (engine::component* settings = w.find_component_by_type_name("in_game_settings"))
+        settings->call("pause_the_game");
 }
 
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE int starward_set_autopilot(int on) {
-    return session && game::set_autopilot(*session->world, on != 0) ? 1 : 0;
+// For the page and its tests: the scene's name, a widget's centre in CSS pixels, the
+// autopilot switch.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* starward_scene() {
+    static std::string name;
+    name = game_session ? game_session->world().scene_name() : "";
+    return name.c_str();
 }
 
-int start_game();
+extern "C" EMSCRIPTEN_KEEPALIVE int starward_widget_center(const char* object_name, float* out) {
+    starward::web_frontend* fe = starward::current_web_frontend();
+    if (!game_session || !fe) return 0;
+    engine::world& w = game_session->world();
+    const engine::scene_object* o = w.find(object_name);
+    auto* widgets = w.system<engine::widget_system>();
+    if (!o || !widgets || !o->active_in_hierarchy()) return 0;
+    widgets->update_layout(w);
+    const auto r = engine::widget_system::find_widget_rect(*o);
+    if (!r) return 0;
+    const engine::vec2 c = r->center();
+    const float ratio = fe->app().pixel_ratio();
+    out[0] = c.x / ratio;
+    out[1] = (static_cast<float>(fe->app().height()) - c.y) / ratio;
+    return 1;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int starward_set_autopilot(int on) {
+    return game_session && game::set_autopilot(game_session->world(), on != 0) ? 1 : 0;
+}
 
 int main() {
-    try {
-        return start_game();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "starward: internal error: %s\n", e.what());
-        return starward::exit_internal_error;
-    }
-}
-
-int start_game() {
     setenv("STARWARD_DATA_DIR", "/data", 1);
     starward::run_options opt;
     if (const std::string scene = query("scene"); !scene.empty()) opt.scene = scene;
     if (const std::string seed = query("seed"); !seed.empty()) opt.seed = std::strtoull(seed.c_str(), nullptr, 10);
-
-    engine::register_render_test_scene();
-    game::register_scenes();
-    if (!engine::scene_registry::find(opt.scene)) {
-        std::fprintf(stderr, "starward: no scene named \"%s\"\n", opt.scene.c_str());
-        opt.scene = "main_menu";
+    opt.bot = query("bot") == "1";
+    int code = starward::exit_ok;
+    try {
+        game_session = starward::session::start(opt, code);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "starward: internal error: %s\n", e.what());
+        code = starward::exit_internal_error;
     }
-    session = new web_session;
-    engine::world_config config;
-    config.seed = opt.seed;
-    session->world = std::make_unique<engine::world>(config);
-    engine::world& w = *session->world;
-    w.log().set_capacity(2000);
-    w.audio().set_sound_log_capacity(2000);
-    session->save = starward::open_web_save(w.log());
-    w.set_store(session->save.get());
-
-    engine::platform::web_options options;
-    options.window.font_path = "/data/font.ttf";
-    session->frontend = std::make_unique<starward::web_frontend>(options);
-    std::string problem;
-    if (!session->frontend->open(w, problem)) {
-        std::fprintf(stderr, "starward: %s\n", problem.c_str());
-        return starward::exit_bad_input;
+    if (!game_session) {
+        starward_stopped(code);
+        return code;
     }
-    session->frontend->app().on_release = [] { session->frame(); };
-    session->frontend->on_activity_changed = [](engine::world& world, engine::platform::activity a) {
-        // A hidden page pauses a match (the pause panel is there when the player comes back).
-        if (a.visible) return;
-        if (engine::component* settings = world.find_component_by_type_name("in_game_settings"))
-            settings->call("pause_the_game");
-    };
-    game::install_game(w);
-    (void)game::shipped_data();
-    w.load_scene_now(opt.scene);
-    if (query("bot") == "1") game::set_autopilot(w, true);
+    starward::web_frontend& fe = *starward::current_web_frontend();
+    // What a tap's release does (a click opening the privacy page) runs inside its event.
+    fe.app().on_release = [] { frame(); };
+    fe.on_activity_changed = pause_match_when_hidden;
     emscripten_request_animation_frame_loop(on_animation_frame, nullptr);
     return 0;
 }

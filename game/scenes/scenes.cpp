@@ -1,4 +1,4 @@
-#include "game/scenes/scenes.h"
+#include "game/game.h"
 
 #include "engine/audio/synth/sound_bank.h"
 #include "engine/core/world.h"
@@ -35,5 +35,7 @@ void install_game(engine::world& w) {
 }
 
 bool set_autopilot(engine::world& w, bool on) { return switch_autopilot(w, on); }
+
+void validate_data() { (void)shipped_data(); }
 
 }  // namespace game
