@@ -3,7 +3,8 @@
 # the frontend and the save are the browser's. The data package holds the designer data and
 # the subset widget font under /data.
 set(STARWARD_WEB_FONT "${PROJECT_BINARY_DIR}/font/font.ttf" CACHE FILEPATH "Widget font packed into the page's data")
-add_library(starward_app STATIC session.cpp script_driver.cpp recording.cpp state_dump.cpp web_frontend.cpp)
+add_library(starward_app STATIC session.cpp script_driver.cpp recording.cpp state_dump.cpp frontend_input.cpp
+    web_frontend.cpp)
 target_link_libraries(starward_app PUBLIC starward_game starward_platform_web)
 target_include_directories(starward_app PUBLIC ${PROJECT_SOURCE_DIR})
 

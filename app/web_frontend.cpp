@@ -13,6 +13,10 @@
 
 namespace starward {
 
+namespace {
+web_frontend* current = nullptr;  // the page has one
+}
+
 web_frontend::web_frontend(engine::platform::web_options options) : options_(std::move(options)) {}
 
 web_frontend::~web_frontend() {
@@ -67,10 +71,6 @@ void web_frontend::close(engine::world& w) {
     w.audio().set_backend(std::make_unique<engine::null_audio_backend>());
     audio_ = nullptr;
     app_.reset();
-}
-
-namespace {
-web_frontend* current = nullptr;
 }
 
 web_frontend* current_web_frontend() { return current; }
