@@ -14,7 +14,7 @@ file(GLOB web_data CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*.json)
 target_link_options(starward PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sENVIRONMENT=web -sFILESYSTEM=1 -sEXIT_RUNTIME=0
-    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','stringToNewUTF8']"
+    "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','stringToNewUTF8','ccall']"
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data@/data"
     "SHELL:--preload-file ${STARWARD_WEB_FONT}@/data/font.ttf"
     "SHELL:--exclude-file *.md")

@@ -12,8 +12,10 @@
 
 #include "app/runner.h"
 #include "app/session.h"
+#include "app/state_dump.h"
 #include "app/web_frontend.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/widgets/widget_system.h"
 #include "game/game.h"
 
@@ -87,21 +89,41 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* starward_scene() {
     return name.c_str();
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE int starward_widget_center(const char* object_name, float* out) {
+// "X Y" of an active widget's centre in CSS pixels of the canvas, or "" when there is none.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* starward_widget_center(const char* object_name) {
+    static std::string out;
+    out.clear();
     starward::web_frontend* fe = starward::current_web_frontend();
-    if (!game_session || !fe) return 0;
+    if (!game_session || !fe) return out.c_str();
     engine::world& w = game_session->world();
     const engine::scene_object* o = w.find(object_name);
     auto* widgets = w.system<engine::widget_system>();
-    if (!o || !widgets || !o->active_in_hierarchy()) return 0;
+    if (!o || !widgets || !o->active_in_hierarchy()) return out.c_str();
     widgets->update_layout(w);
     const auto r = engine::widget_system::find_widget_rect(*o);
-    if (!r) return 0;
+    if (!r) return out.c_str();
     const engine::vec2 c = r->center();
     const float ratio = fe->app().pixel_ratio();
-    out[0] = c.x / ratio;
-    out[1] = (static_cast<float>(fe->app().height()) - c.y) / ratio;
-    return 1;
+    out = std::to_string(c.x / ratio) + " " + std::to_string((static_cast<float>(fe->app().height()) - c.y) / ratio);
+    return out.c_str();
+}
+
+// The state dump's figures (prefs, statics, recent sounds and log lines) plus the pointers
+// held and the raw stick axes, as JSON.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* starward_state() {
+    static std::string out;
+    if (!game_session) return "{}";
+    engine::world& w = game_session->world();
+    nlohmann::json j = starward::state_json(w, false);
+    for (const char* list : {"log", "sounds"})
+        if (j[list].size() > 60) j[list].erase(j[list].begin(), j[list].end() - 60);
+    int down = 0;
+    for (const engine::pointer& p : w.input().pointers()) down += p.down ? 1 : 0;
+    j["pointers_down"] = down;
+    j["axis_horizontal"] = w.input().axis_raw("Horizontal");
+    j["axis_vertical"] = w.input().axis_raw("Vertical");
+    out = j.dump();
+    return out.c_str();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int starward_set_autopilot(int on) {

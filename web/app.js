@@ -8,7 +8,6 @@
   const status = document.getElementById("status");
   const loading = document.getElementById("loading");
   const start = document.getElementById("start");
-  const started = performance.now();
 
   function fail(message) {
     loading.classList.add("hidden");
@@ -67,7 +66,7 @@
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onGameReady: () => {
-      Module.readyAt = performance.now() - started;
+      Module.readyAt = performance.now();  // since the navigation started
       loading.classList.add("hidden");
       waitForTap();
     },

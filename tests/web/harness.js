@@ -79,10 +79,65 @@ export async function frames(page, n, timeout = 60000) {
   await page.waitForFunction((s, k) => Module.starwardStats.frames >= s + k, { timeout, polling: 50 }, start, n);
 }
 
-// Fraction of distinct colours in a screenshot sample: a flat image gives ~0.
 export function storedInt(page, key) {
   return page.evaluate((k) => {
     const v = localStorage.getItem("starward:" + k);
     return v && v.startsWith("i:") ? Number(v.slice(2)) : null;
   }, key);
+}
+
+// The game's own view of itself (see app/web_main.cpp).
+export async function state(page) {
+  return JSON.parse(await page.evaluate(() => Module.ccall("starward_state", "string", [], [])));
+}
+
+export async function scene(page) {
+  return page.evaluate(() => Module.ccall("starward_scene", "string", [], []));
+}
+
+// Centre of an active widget in CSS pixels, or null.
+export async function widget(page, name) {
+  const text = await page.evaluate((n) => Module.ccall("starward_widget_center", "string", ["string"], [n]), name);
+  if (!text) return null;
+  const [x, y] = text.split(" ").map(Number);
+  return { x, y };
+}
+
+export async function waitWidget(page, name, timeout = 30000) {
+  await page.waitForFunction((n) => Module.ccall("starward_widget_center", "string", ["string"], [n]) !== "",
+    { timeout, polling: 100 }, name);
+  return widget(page, name);
+}
+
+export async function waitScene(page, name, timeout = 30000) {
+  await page.waitForFunction((n) => Module.ccall("starward_scene", "string", [], []) === n,
+    { timeout, polling: 100 }, name);
+}
+
+// How many distinct colours a screenshot has (decoded by the browser itself); a flat or
+// blank picture has a handful.
+export async function distinctColours(browser, png) {
+  const page = await browser.newPage();
+  try {
+    return await page.evaluate(async (b64) => {
+      const img = new Image();
+      img.src = "data:image/png;base64," + b64;
+      await img.decode();
+      const c = document.createElement("canvas");
+      c.width = img.width; c.height = img.height;
+      const g = c.getContext("2d");
+      g.drawImage(img, 0, 0);
+      const d = g.getImageData(0, 0, c.width, c.height).data;
+      const seen = new Set();
+      for (let i = 0; i < d.length; i += 4 * 7) seen.add((d[i] >> 3) << 10 | (d[i + 1] >> 3) << 5 | (d[i + 2] >> 3));
+      return seen.size;
+    }, Buffer.from(png).toString("base64"));
+  } finally {
+    await page.close();
+  }
+}
+
+export function median(values) {
+  const v = [...values].sort((a, b) => a - b);
+  return v.length ? v[Math.floor(v.length / 2)] : 0;
 }
