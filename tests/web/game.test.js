@@ -85,6 +85,8 @@ test("menu, mission 1 by touch, a win, the balance paid and kept over a reload",
     }
     await h.frames(page, 20);
     const held = await h.state(page);
+    const knob = await h.widget(page, "joystick_knob_0");
+    assert.ok(knob.x > stick.x + 5 && knob.y < stick.y - 5, "the stick's knob follows the thumb up and right");
     assert.equal(held.pointers_down, 2, "both fingers are down at once");
     await h.touch(cdp, "touchEnd", []);
     const played = held.sounds.map((s) => s.name);
