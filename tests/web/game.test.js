@@ -132,6 +132,19 @@ test("a purchase survives closing the tab straight after it", { timeout: 180000 
   });
 });
 
+test("the privacy page opens in a new tab from the tap itself (no popup block)", { timeout: 120000 }, async () => {
+  await withBrowser(async (browser) => {
+    const page = await openGame(browser, "?scene=setting");
+    const cdp = await tapToPlay(page);
+    const opened = browser.waitForTarget((t) => t.url().includes("starward.invalid/privacy"), { timeout: 20000 });
+    await tapWidget(page, cdp, "privacy_policy_button");
+    const target = await opened;
+    assert.equal(target.type(), "page");
+    const log = (await h.state(page)).log.join("\n");
+    assert.ok(!/could not|refused|blocked/i.test(log), log);
+  });
+});
+
 test("phone viewports render in landscape; portrait asks to turn the phone", { timeout: 240000 }, async () => {
   await withBrowser(async (browser) => {
     for (const [w, hgt, dpr] of [[915, 412, 2], [915, 412, 3], [412, 915, 2], [412, 915, 3]]) {

@@ -44,7 +44,9 @@ export function findChromium() {
 
 export async function launch(userDataDir) {
   const args = ["--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update",
-    "--disable-sync", "--autoplay-policy=no-user-gesture-required", "--enable-unsafe-swiftshader"];
+    "--disable-sync", "--autoplay-policy=no-user-gesture-required", "--enable-unsafe-swiftshader",
+    // Only the test server resolves: a page the game opens (the privacy policy) goes nowhere.
+    "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"];
   // Chromium refuses to start as root with its sandbox; users' runs keep it.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   return puppeteer.launch({ executablePath: findChromium(), headless: true, args, userDataDir,
