@@ -26,13 +26,17 @@ EM_JS(char*, starward_query, (const char* name), {
     return value === null ? 0 : stringToNewUTF8(value);
 });
 
-// Hands the page each frame's figures (Module.starwardStats) and, after the first frame,
-// tells it the game is on screen.
-EM_JS(void, starward_frame_report, (double since_last_ms, double work_ms, int first), {
-    const stats = Module["starwardStats"] || (Module["starwardStats"] = {frames : 0, work : [], longest : 0});
+// Hands the page each frame's figures (Module.starwardStats: the time since the last frame,
+// the frame's work in wasm and the drawing part of it) and, after the first frame, tells
+// it the game is on screen.
+EM_JS(void, starward_frame_report, (double since_last_ms, double work_ms, double render_ms, int first), {
+    const stats = Module["starwardStats"] ||
+                  (Module["starwardStats"] = {frames : 0, work : [], render : [], longest : 0});
     stats.frames += 1;
     stats.work.push(work_ms);
+    stats.render.push(render_ms);
     if (stats.work.length > 4000) stats.work.shift();
+    if (stats.render.length > 4000) stats.render.shift();
     if (!first) stats.longest = Math.max(stats.longest, since_last_ms);
     if (first && Module["onGameReady"]) Module["onGameReady"]();
 });
@@ -64,7 +68,9 @@ bool frame() {
         return false;
     }
     const double end = emscripten_get_now();
-    starward_frame_report(first_frame ? 0 : start - last_start, end - start, first_frame ? 1 : 0);
+    starward::web_frontend* fe = starward::current_web_frontend();
+    starward_frame_report(first_frame ? 0 : start - last_start, end - start, fe ? fe->app().stats().cpu_ms : 0,
+                          first_frame ? 1 : 0);
     last_start = start;
     first_frame = false;
     return true;

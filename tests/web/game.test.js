@@ -136,6 +136,8 @@ test("the privacy page opens in a new tab from the tap itself (no popup block)",
   await withBrowser(async (browser) => {
     const page = await openGame(browser, "?scene=setting");
     const cdp = await tapToPlay(page);
+    await tapWidget(page, cdp, "game_tab_button");
+    await h.waitWidget(page, "privacy_policy_button");
     const opened = browser.waitForTarget((t) => t.url().includes("starward.invalid/privacy"), { timeout: 20000 });
     await tapWidget(page, cdp, "privacy_policy_button");
     const target = await opened;
@@ -184,10 +186,14 @@ test("mission 18's wasm work per frame", { timeout: 240000 }, async () => {
     await page.reload();
     await h.waitReady(page);
     await h.frames(page, 60);
-    await page.evaluate(() => { Module.starwardStats.work = []; });
+    await page.evaluate(() => { Module.starwardStats.work = []; Module.starwardStats.render = []; });
     await h.frames(page, 300, 180000);
-    const work = await page.evaluate(() => Module.starwardStats.work);
+    const { work, render } = await page.evaluate(() => Module.starwardStats);
+    const now = await h.state(page);
+    assert.equal(now.scene, "one_way");
+    figures.mission_18_level_no = now.prefs.int.level_no;
     figures.mission_18_work_median_ms = h.median(work);
+    figures.mission_18_draw_median_ms = h.median(render);
     figures.mission_18_work_max_ms = Math.max(...work);
   });
 });
