@@ -116,7 +116,8 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* user) {
     s.input.key(s.world_->input(), e->code, e->key, down, e->repeat);
     if (down && !e->repeat && name == "f11") request_fullscreen_landscape();
     s.gesture(!down);
-    return EM_TRUE;
+    // The browser keeps its shortcuts (Ctrl+R, Cmd+W, ...); plain keys stay with the game.
+    return e->ctrlKey || e->metaKey || e->altKey ? EM_FALSE : EM_TRUE;
 }
 
 EM_BOOL on_focus(int type, const EmscriptenFocusEvent*, void* user) {
