@@ -1,7 +1,8 @@
 // The browser entry point: the same session as the desktop entry (app/session.h), stepped
 // by the browser's animation-frame callback instead of a loop. The page (web/) shows the
 // loading bar and the "tap to play" start. The query string may choose the first scene
-// (?scene=one_way), the seed (?seed=7) or switch the autopilot on (?bot=1).
+// (?scene=one_way), the seed (?seed=7), the render scale (?scale=0.5) or switch the
+// autopilot on (?bot=1).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -157,6 +158,8 @@ int main() {
     // What a tap's release does (a click opening the privacy page) runs inside its event.
     fe.app().on_release = [] { frame(); };
     fe.on_activity_changed = pause_match_when_hidden;
+    // ?scale=0.5 draws at half the resolution (slow phones); 1 is the default.
+    if (const std::string scale = query("scale"); !scale.empty()) fe.app().set_render_scale(std::strtof(scale.c_str(), nullptr));
     emscripten_request_animation_frame_loop(on_animation_frame, nullptr);
     return 0;
 }

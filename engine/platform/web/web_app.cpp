@@ -262,7 +262,7 @@ void web_app::render(world& w) {
 }
 
 void web_app::set_render_scale(float scale) {
-    impl_->options.render_scale = std::clamp(scale, 0.25f, 1.0f);
+    impl_->options.render_scale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
     impl_->resize();
 }
 float web_app::render_scale() const { return impl_->options.render_scale; }
