@@ -39,6 +39,12 @@ EM_JS(void, starward_frame_report, (double since_last_ms, double work_ms, double
     if (stats.work.length > 4000) stats.work.shift();
     if (stats.render.length > 4000) stats.render.shift();
     if (!first) stats.longest = Math.max(stats.longest, since_last_ms);
+    // Frames over 50 ms, with the wasm work in them and the scene, for finding stalls.
+    if (!first && since_last_ms > 50) {
+        stats.long = stats.long || [];
+        if (stats.long.length < 100)
+            stats.long.push({frame : stats.frames, ms : since_last_ms, work : work_ms, scene : Module["ccall"]("starward_scene", "string", [], [])});
+    }
     if (first && Module["onGameReady"]) Module["onGameReady"]();
 });
 

@@ -70,7 +70,7 @@ test("menu, mission 1 by touch, a win, the balance paid and kept over a reload",
 
     const cdp = await tapToPlay(page);
     const balance = (await h.state(page)).prefs.int.user_price ?? 0;
-    await page.evaluate(() => { Module.starwardStats.longest = 0; });
+    await page.evaluate(() => { Module.starwardStats.longest = 0; Module.starwardStats.long = []; });
     await tapWidget(page, cdp, "start_button");
     await h.waitScene(page, "one_way");
 
@@ -103,6 +103,7 @@ test("menu, mission 1 by touch, a win, the balance paid and kept over a reload",
     assert.equal(await page.evaluate(() => Module._starward_set_autopilot(1)), 1);
     await h.waitWidget(page, "win_panel", 480000);
     figures.longest_frame_mission_1_ms = await page.evaluate(() => Module.starwardStats.longest);
+    figures.long_frames_mission_1 = await page.evaluate(() => Module.starwardStats.long || []);
     fs.writeFileSync(path.join(root, "../web-shots/win.png"), await page.screenshot());
     await h.frames(page, 5);
     const paid = await h.storedInt(page, "user_price");
