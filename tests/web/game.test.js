@@ -70,7 +70,7 @@ test("menu, mission 1 by touch, a win, the balance paid and kept over a reload",
 
     const cdp = await tapToPlay(page);
     const balance = (await h.state(page)).prefs.int.user_price ?? 0;
-    await page.evaluate(() => { Module.starwardStats.longest = 0; Module.starwardStats.long = []; });
+    await page.evaluate(() => { Object.assign(Module.starwardStats, { longest: 0, long: [], work: [], render: [] }); });
     await tapWidget(page, cdp, "start_button");
     await h.waitScene(page, "one_way");
 
@@ -103,7 +103,13 @@ test("menu, mission 1 by touch, a win, the balance paid and kept over a reload",
     assert.equal(await page.evaluate(() => Module._starward_set_autopilot(1)), 1);
     await h.waitWidget(page, "win_panel", 480000);
     figures.longest_frame_mission_1_ms = await page.evaluate(() => Module.starwardStats.longest);
-    figures.long_frames_mission_1 = await page.evaluate(() => Module.starwardStats.long || []);
+    // The frame interval on SwiftShader is mostly the software rasteriser; the stalls the
+    // game itself causes are its wasm work per frame.
+    const mission = await page.evaluate(() => ({ long: Module.starwardStats.long || [], work: Module.starwardStats.work }));
+    figures.long_frames_mission_1 = mission.long.length;
+    figures.longest_work_mission_1_ms = Math.max(...mission.work);
+    figures.median_work_mission_1_ms = h.median(mission.work);
+    figures.median_frame_interval_mission_1_ms = h.median(mission.long.map((f) => f.ms));
     fs.writeFileSync(path.join(root, "../web-shots/win.png"), await page.screenshot());
     await h.frames(page, 5);
     const paid = await h.storedInt(page, "user_price");
