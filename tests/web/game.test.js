@@ -109,7 +109,7 @@ test("menu, mission 1 by touch, a win, the balance paid and kept over a reload",
     figures.long_frames_mission_1 = mission.long.length;
     figures.longest_work_mission_1_ms = Math.max(...mission.work);
     figures.median_work_mission_1_ms = h.median(mission.work);
-    figures.median_frame_interval_mission_1_ms = h.median(mission.long.map((f) => f.ms));
+    figures.median_long_frame_mission_1_ms = h.median(mission.long.map((f) => f.ms));
     fs.writeFileSync(path.join(root, "../web-shots/win.png"), await page.screenshot());
     await h.frames(page, 5);
     const paid = await h.storedInt(page, "user_price");
