@@ -154,6 +154,24 @@ test("the privacy page opens in a new tab from the tap itself (no popup block)",
   });
 });
 
+test("a hidden page pauses the match and is silent", { timeout: 120000 }, async () => {
+  await withBrowser(async (browser) => {
+    const page = await openGame(browser, "?scene=one_way", [915, 412, 1]);
+    await tapToPlay(page);
+    await h.frames(page, 30);
+    assert.equal((await h.state(page)).time_scale, 1);
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === "hidden");
+    await page.waitForFunction(() => Module.starwardAudio.context.state === "suspended");
+    await page.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === "visible");
+    await h.frames(page, 3);
+    assert.equal((await h.state(page)).time_scale, 0, "the match waits on its pause panel");
+    assert.ok(await h.widget(page, "pause_panel"), "the pause panel is up");
+  });
+});
+
 test("phone viewports render in landscape; portrait asks to turn the phone", { timeout: 240000 }, async () => {
   await withBrowser(async (browser) => {
     for (const [w, hgt, dpr] of [[915, 412, 2], [915, 412, 3], [412, 915, 2], [412, 915, 3]]) {
