@@ -26,9 +26,8 @@ void install_game(engine::world& w) {
     // worker thread; a clip asked for before it is ready is made on the spot.
     static const std::shared_ptr<engine::synth::sound_bank> bank = [] {
         auto b = engine::synth::sound_bank::from_file(data_dir() + "/sounds.json");
-#ifndef __EMSCRIPTEN__  // no threads in the browser: clips are made on first use there
+        // Without threads (the browser) the queue is worked off in slices each frame.
         b->prepare_in_background();
-#endif
         return b;
     }();
     engine::synth::install_sound_bank(w.audio(), bank);
