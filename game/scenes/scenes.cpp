@@ -22,11 +22,11 @@ void register_scenes() {
 void install_game(engine::world& w) {
     w.add_system<engine::physics_system>();
     w.add_system<engine::widget_system>();
-    // Every clip is synthesised from data/sounds.json: once per process, music first on a
-    // worker thread; a clip asked for before it is ready is made on the spot.
+    // Every clip is synthesised from data/sounds.json, once per process: music streams as
+    // it plays, effects are made ahead of need (on a worker thread, or in slices each frame
+    // where there are no threads); a sound asked for early plays once it is made.
     static const std::shared_ptr<engine::synth::sound_bank> bank = [] {
         auto b = engine::synth::sound_bank::from_file(data_dir() + "/sounds.json");
-        // Without threads (the browser) the queue is worked off in slices each frame.
         b->prepare_in_background();
         return b;
     }();
