@@ -156,7 +156,7 @@ input_script load_input_script(const std::string& path) {
     try {
         return parse_input_script(buffer.str());
     } catch (const script_error& e) {
-        throw script_error(e.line(), std::string(path) + ": " + e.what());
+        throw script_error(path, e.line(), e.message());
     }
 }
 

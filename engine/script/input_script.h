@@ -34,12 +34,19 @@ struct input_script {
 
 class script_error : public std::runtime_error {
 public:
-    script_error(int line, const std::string& message)
-        : std::runtime_error("line " + std::to_string(line) + ": " + message), line_(line) {}
+    script_error(int line, const std::string& message) : script_error("", line, message) {}
+    // The same error named by the file it was read from: "FILE: line N: message".
+    script_error(const std::string& file, int line, const std::string& message)
+        : std::runtime_error((file.empty() ? "" : file + ": ") + "line " + std::to_string(line) + ": " + message),
+          line_(line),
+          message_(message) {}
     int line() const { return line_; }
+    // The problem alone, without file and line.
+    const std::string& message() const { return message_; }
 
 private:
     int line_;
+    std::string message_;
 };
 
 // Parses a whole script; the first malformed line throws script_error with its number.
