@@ -10,9 +10,7 @@
 
 namespace game::art::detail {
 
-namespace {
-constexpr float pi = 3.14159265358979323846f;
-}
+using engine::pi;
 
 parts::parts(float world_scale)
     : base_(glm::scale(mat4(1.0f), vec3(world_scale))), mirror_(glm::scale(mat4(1.0f), vec3(-1, 1, 1))) {}

@@ -18,7 +18,7 @@ using engine::meshes::cone;
 using engine::meshes::cylinder;
 using engine::meshes::extrude;
 
-constexpr float pi = 3.14159265f;
+using engine::pi;
 
 color mix(color a, color b, float t) {
     return engine::lerp(a, b, engine::clamp01(t));
