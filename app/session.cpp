@@ -13,7 +13,6 @@
 #include "engine/core/world.h"
 #include "engine/data/data_file.h"
 #include "engine/input/input.h"
-#include "engine/render/render_test_scene.h"
 #include "engine/store/sqlite_store.h"
 #include "engine/store/store.h"
 #include "engine/widgets/widget_system.h"
@@ -62,8 +61,10 @@ int session::set_up() {
             return exit_bad_input;
         }
     }
-    engine::register_render_test_scene();
     game::register_scenes();
+#ifdef STARWARD_DEVELOPER_BUILD
+    game::register_development_scenes();
+#endif
     if (!engine::scene_registry::find(opt_.scene)) {
         std::fprintf(stderr, "starward: no scene named \"%s\"; scenes:", opt_.scene.c_str());
         for (const auto& n : engine::scene_registry::names()) std::fprintf(stderr, " %s", n.c_str());

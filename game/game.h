@@ -8,8 +8,11 @@ class world;
 
 namespace game {
 
-// Registers every scene of the game with the engine's scene registry, by name.
+// Registers the game's five scenes with the engine's scene registry, by name.
 void register_scenes();
+// Registers the development scenes ("test_scene", "render_test"). Defined only by the
+// starward_game_dev library, which tests, benchmarks and the developer build link.
+void register_development_scenes();
 // Adds the systems and services every scene of the game needs to a fresh world.
 void install_game(engine::world& w);
 // Loads and checks the shipped designer data once; throws engine::data_error on a problem.

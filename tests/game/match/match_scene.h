@@ -11,7 +11,7 @@
 #include "engine/store/store.h"
 #include "game/core/audio_manager.h"
 #include "game/core/static_astroid_name.h"
-#include "game/ship/camera_shake.h"
+#include "game/core/camera_shake.h"
 
 namespace match_test {
 

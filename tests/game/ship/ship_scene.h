@@ -14,7 +14,7 @@
 #include "game/core/audio_manager.h"
 #include "game/core/static_astroid_name.h"
 #include "game/match/in_game_settings.h"
-#include "game/ship/camera_shake.h"
+#include "game/core/camera_shake.h"
 #include "game/ship/ship_controller.h"
 
 namespace ship_test {

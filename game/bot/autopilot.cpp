@@ -1,4 +1,5 @@
-#include "game/scenes/autopilot.h"
+#include "game/bot/autopilot.h"
+#include "game/game.h"
 
 #include <algorithm>
 #include <cmath>
@@ -592,5 +593,7 @@ bool switch_autopilot(engine::world& w, bool on) {
     pilot->engage(on);
     return true;
 }
+
+bool set_autopilot(engine::world& w, bool on) { return switch_autopilot(w, on); }
 
 }  // namespace game

@@ -1,4 +1,4 @@
-#include "game/scenes/autopilot.h"
+#include "game/bot/autopilot.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "game/match/herd_manager.h"
 #include "game/match/in_game_settings.h"
 #include "game/scenes/scenes.h"
-#include "game/ship/camera_shake.h"
+#include "game/core/camera_shake.h"
 #include "game/ship/firing.h"
 #include "game/ship/ship_controller.h"
 
