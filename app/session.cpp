@@ -61,6 +61,7 @@ int session::set_up() {
             return exit_bad_input;
         }
     }
+    if (opt_.data_dir) game::set_data_dir(*opt_.data_dir);
     game::register_scenes();
 #ifdef STARWARD_DEVELOPER_BUILD
     game::register_development_scenes();
