@@ -205,7 +205,8 @@ void session::print_hash_if_due() {
 void session::report_if_due() {
     if (opt_.report_every <= 0 || elapsed_ < next_report_ - 1e-9) return;
     std::error_code ec;
-    const auto wal = std::filesystem::file_size(save_dir_ / (std::string(engine::save_file_name) + "-wal"), ec);
+    const auto wal =
+        std::filesystem::file_size(save_dir_ / (std::string(engine::save_file_name) + "-wal"), ec);
     std::printf("report time %.1f game_time %.1f scene %s rss_kib %ld objects %zu wal_bytes %llu\n", elapsed_,
                 world_->game_time(), world_->scene_name().c_str(), resident_kib(), world_->objects().size(),
                 ec ? 0ULL : static_cast<unsigned long long>(wal));

@@ -43,7 +43,8 @@ TEST(Installed, AMovedPrefixRunsABotMatchOfMissionOneToAWin) {
     // Nothing but the executable's own place may lead it to the data.
     unsetenv("STARWARD_DATA_DIR");
     auto args = game_run::seeded_prefs();
-    for (const char* a : {"--scene", "one_way", "--pref", "level_no=1", "--bot", "--seconds", "600", "--fps", "30"})
+    for (const char* a :
+         {"--scene", "one_way", "--pref", "level_no=1", "--bot", "--seconds", "600", "--fps", "30"})
         args.emplace_back(a);
     const auto r = game_run::run(work, args, false, game_run::frontend::headless, moved / "bin" / "starward");
     ASSERT_EQ(r.exit_code, 0) << r.output;

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -25,7 +25,9 @@ struct source_file {
 
 using module_graph = std::map<std::string, std::set<std::string>>;
 
-bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+bool starts_with(const std::string& s, const std::string& prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
 
 bool is_platform_header(const std::string& header) {
     static const std::regex platform(R"(^(SDL2?/|SDL[_.]|GL/|GLES\d*/|EGL/|epoxy/|KHR/))");
@@ -53,7 +55,8 @@ std::vector<std::string> problems(const std::vector<source_file>& files, const m
             const std::string header = m[1];
             const std::string where = f.path + ":" + std::to_string(no) + ": ";
             const bool in_platform = f.path.find("engine/platform/") != std::string::npos;
-            if (starts_with(f.path, "engine/") && (starts_with(header, "game/") || starts_with(header, "app/")))
+            if (starts_with(f.path, "engine/") &&
+                (starts_with(header, "game/") || starts_with(header, "app/")))
                 out.push_back(where + "the engine includes " + header);
             if (!in_platform && is_platform_header(header))
                 out.push_back(where + "only engine/platform/ may include " + header);
@@ -63,8 +66,8 @@ std::vector<std::string> problems(const std::vector<source_file>& files, const m
             if (!from.empty() && !to.empty() && from != to) {
                 const auto deps = graph.find(from);
                 if (deps == graph.end() || !deps->second.contains(to))
-                    out.push_back(where + "game/" + from + " includes " + header + " but its library does not " +
-                                  "depend on game/" + to);
+                    out.push_back(where + "game/" + from + " includes " + header +
+                                  " but its library does not " + "depend on game/" + to);
             }
         }
     }
@@ -118,7 +121,8 @@ std::vector<source_file> source_tree() {
     for (const char* top : {"engine", "game", "app", "tests", "bench", "fuzz"})
         for (const auto& e : fs::recursive_directory_iterator(root / top)) {
             const auto ext = e.path().extension();
-            if (!e.is_regular_file() || (ext != ".h" && ext != ".hpp" && ext != ".cpp" && ext != ".cc")) continue;
+            if (!e.is_regular_file() || (ext != ".h" && ext != ".hpp" && ext != ".cpp" && ext != ".cc"))
+                continue;
             std::ifstream in(e.path());
             std::stringstream text;
             text << in.rdbuf();
@@ -145,8 +149,10 @@ TEST(Layering, EachRuleCatchesItsBreach) {
     };
     const breach cases[] = {
         {{"engine/core/world.cpp", "#include \"game/core/game_statics.h\"\n"}, "the engine includes game/"},
-        {{"engine/render/mesh.h", "#include <vector>\n  #include \"app/runner.h\"\n"}, ":2: the engine includes app/"},
-        {{"engine/render/mesh.cpp", "#include <epoxy/gl.h>\n"}, "only engine/platform/ may include epoxy/gl.h"},
+        {{"engine/render/mesh.h", "#include <vector>\n  #include \"app/runner.h\"\n"},
+         ":2: the engine includes app/"},
+        {{"engine/render/mesh.cpp", "#include <epoxy/gl.h>\n"},
+         "only engine/platform/ may include epoxy/gl.h"},
         {{"game/hud/bar.cpp", "#include <SDL.h>\n"}, "only engine/platform/ may include SDL.h"},
         {{"tests/engine/core/t.cpp", "# include <GL/gl.h>\n"}, "only engine/platform/ may include GL/gl.h"},
         {{"app/session.cpp", "#include \"game/scenes/scenes.h\"\n"}, "through game/game.h"},

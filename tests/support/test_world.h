@@ -30,7 +30,8 @@ public:
     // How often a sound of this name was played.
     int plays(std::string_view name) const {
         const auto& log = w.audio().sound_log();
-        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const auto& p) { return p.name == name; }));
+        return static_cast<int>(
+            std::count_if(log.begin(), log.end(), [&](const auto& p) { return p.name == name; }));
     }
     int sounds_played() const { return static_cast<int>(w.audio().sound_log().size()); }
     // Some log line contains `fragment`.

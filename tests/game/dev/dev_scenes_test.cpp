@@ -19,8 +19,8 @@ TEST(DevelopmentScenes, AreOfferedOnlyWhenRegisteredBesideTheFiveScenesOfTheGame
     game::register_development_scenes();
     names = engine::scene_registry::names();
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"level_select", "load_out", "main_menu", "one_way", "render_test",
-                                               "setting", "test_scene"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"level_select", "load_out", "main_menu", "one_way",
+                                               "render_test", "setting", "test_scene"}));
 }
 
 TEST(DevelopmentScenes, TheTestSceneBeaconWritesALogLineEverySecond) {
