@@ -248,7 +248,9 @@ std::string& chosen_data_dir() {
 
 }  // namespace
 
-void set_data_dir(std::string dir) { chosen_data_dir() = std::move(dir); }
+void set_data_dir(std::string dir) {
+    chosen_data_dir() = std::move(dir);
+}
 
 std::string data_dir() {
     if (!chosen_data_dir().empty()) return chosen_data_dir();
@@ -266,8 +268,9 @@ std::string data_dir() {
             if (fs::is_regular_file(candidate / "missions.json", ec)) return candidate.string();
             looked += (looked.empty() ? "" : ", ") + candidate.string();
         }
-    throw engine::data_error("the data folder", "",
-                             "not found (looked in " + looked + "); name it with --data-dir or STARWARD_DATA_DIR");
+    throw engine::data_error(
+        "the data folder", "",
+        "not found (looked in " + looked + "); name it with --data-dir or STARWARD_DATA_DIR");
 }
 
 const game_data& shipped_data() {

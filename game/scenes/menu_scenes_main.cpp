@@ -55,7 +55,7 @@ void build_main_menu_space(engine::world& w, level_select& menu) {
         rock.transform().local_position = rocks[i];
         art::add_asteroid_model(rock, i, 1.2f + 0.5f * static_cast<float>(i % 3));
         rock.add_component<art::art_spin>().degrees_per_second = {7.0f + 3.0f * static_cast<float>(i),
-                                                              11.0f - 2.0f * static_cast<float>(i), 4.0f};
+                                                                  11.0f - 2.0f * static_cast<float>(i), 4.0f};
     }
 
     // First group: three ships pass from right to left, side on, not far from the camera.

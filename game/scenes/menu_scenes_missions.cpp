@@ -93,7 +93,8 @@ void build_preview(engine::world& w, const mission_info& m, const vec3& station)
     // Pirates circle the middle of the view; more of them when the mission has more.
     auto& ring = w.create_object("mission_pirates_" + n, &view);
     ring.transform().local_rotation = engine::euler(8.0f, 0.0f, 0.0f);
-    ring.add_component<art::art_spin>().degrees_per_second = {0.0f, 16.0f + 2.0f * static_cast<float>(m.number % 4), 0.0f};
+    ring.add_component<art::art_spin>().degrees_per_second = {
+        0.0f, 16.0f + 2.0f * static_cast<float>(m.number % 4), 0.0f};
     const int pirates = std::clamp(m.required / 4 + 1, 1, 5);
     for (int i = 0; i < pirates; ++i) {
         const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(pirates);

@@ -29,6 +29,8 @@ void install_game(engine::world& w) {
     engine::synth::install_sound_bank(w.audio(), bank);
 }
 
-void validate_data() { (void)shipped_data(); }
+void validate_data() {
+    (void)shipped_data();
+}
 
 }  // namespace game

@@ -159,9 +159,18 @@ engine::mesh_renderer& add_mesh_child(engine::scene_object& parent, std::string 
 engine::particle_emitter& add_glow_sprite(engine::scene_object& parent, std::string name, vec3 position,
                                           color glow, float size, float intensity) {
     // One particle that lives for ever, `size` across, in the glow's colour.
-    constexpr emitter_preset sprite{.duration = 0.1f, .burst_count = 1, .max_particles = 1, .seed = 1, .lifetime = 1e9f,
-                                    .lifetime_variation = 0, .speed = 0, .speed_variation = 0, .start_size = 1.0f,
-                                    .end_size = 1.0f, .tint = tinting::solid, .world_space = false};
+    constexpr emitter_preset sprite{.duration = 0.1f,
+                                    .burst_count = 1,
+                                    .max_particles = 1,
+                                    .seed = 1,
+                                    .lifetime = 1e9f,
+                                    .lifetime_variation = 0,
+                                    .speed = 0,
+                                    .speed_variation = 0,
+                                    .start_size = 1.0f,
+                                    .end_size = 1.0f,
+                                    .tint = tinting::solid,
+                                    .world_space = false};
     auto& e = add_child(parent, std::move(name), position).add_component<engine::particle_emitter>();
     apply(e, sprite, size, glow);
     e.intensity = intensity;

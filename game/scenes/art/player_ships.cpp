@@ -277,17 +277,40 @@ model add_player_ship_model(engine::scene_object& parent, int ship_index) {
 
 // The exhaust at each nozzle, per unit of the nozzle's radius, in the engine's glow colour;
 // each nozzle seeds its own.
-constexpr emitter_preset engine_exhaust{.loop = true, .rate = 70, .burst_count = 0, .max_particles = 60,
-                                        .lifetime = 0.16f, .lifetime_variation = 0.4f, .speed = 40.0f,
-                                        .speed_variation = 0.4f, .spread = 5, .start_size = 2.6f, .end_size = 0.4f,
-                                        .tint = tinting::pale_then_fade, .paleness = 0.75f, .intensity = 2.5f,
-                                        .stretch = 0.08f, .world_space = false};
+constexpr emitter_preset engine_exhaust{.loop = true,
+                                        .rate = 70,
+                                        .burst_count = 0,
+                                        .max_particles = 60,
+                                        .lifetime = 0.16f,
+                                        .lifetime_variation = 0.4f,
+                                        .speed = 40.0f,
+                                        .speed_variation = 0.4f,
+                                        .spread = 5,
+                                        .start_size = 2.6f,
+                                        .end_size = 0.4f,
+                                        .tint = tinting::pale_then_fade,
+                                        .paleness = 0.75f,
+                                        .intensity = 2.5f,
+                                        .stretch = 0.08f,
+                                        .world_space = false};
 // Speed lines, waiting for the boost.
-constexpr emitter_preset boost_streaks{.play_on_start = false, .loop = true, .rate = 180, .burst_count = 0,
-                                       .max_particles = 200, .emitter_radius = 2.2f, .seed = 77, .lifetime = 0.22f,
-                                       .speed = 40, .speed_variation = 0.3f, .spread = 2, .start_size = 0.03f,
-                                       .end_size = 0.015f, .start_color = {0.8f, 0.9f, 1.0f, 1.0f},
-                                       .end_color = {0.5f, 0.7f, 1.0f, 0.2f}, .intensity = 2.5f, .stretch = 0.05f,
+constexpr emitter_preset boost_streaks{.play_on_start = false,
+                                       .loop = true,
+                                       .rate = 180,
+                                       .burst_count = 0,
+                                       .max_particles = 200,
+                                       .emitter_radius = 2.2f,
+                                       .seed = 77,
+                                       .lifetime = 0.22f,
+                                       .speed = 40,
+                                       .speed_variation = 0.3f,
+                                       .spread = 2,
+                                       .start_size = 0.03f,
+                                       .end_size = 0.015f,
+                                       .start_color = {0.8f, 0.9f, 1.0f, 1.0f},
+                                       .end_color = {0.5f, 0.7f, 1.0f, 0.2f},
+                                       .intensity = 2.5f,
+                                       .stretch = 0.05f,
                                        .world_space = false};
 
 std::vector<engine::particle_emitter*> add_engine_flames(engine::scene_object& parent, int ship_index) {
