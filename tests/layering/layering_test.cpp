@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,8 +29,22 @@ bool starts_with(const std::string& s, const std::string& prefix) {
 }
 
 bool is_platform_header(const std::string& header) {
-    static const std::regex platform(R"(^(SDL2?/|SDL[_.]|GL/|GLES\d*/|EGL/|epoxy/|KHR/))");
-    return std::regex_search(header, platform);
+    for (const char* prefix : {"SDL2/", "SDL.h", "SDL_", "GL/", "GLES", "EGL/", "epoxy/", "KHR/"})
+        if (starts_with(header, prefix)) return true;
+    return false;
+}
+
+// The header named by an include line, or empty for any other line.
+std::string included_header(const std::string& line) {
+    std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#') return "";
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0) return "";
+    i = line.find_first_not_of(" \t", i + 7);
+    if (i == std::string::npos || (line[i] != '<' && line[i] != '"')) return "";
+    const char close = line[i] == '<' ? '>' : '"';
+    const std::size_t end = line.find(close, i + 1);
+    return end == std::string::npos ? "" : line.substr(i + 1, end - i - 1);
 }
 
 // The game folder a path lies in ("game/ship/x.h" -> "ship"); empty for game/game.h.
@@ -42,7 +55,6 @@ std::string game_folder(const std::string& path) {
 }
 
 std::vector<std::string> problems(const std::vector<source_file>& files, const module_graph& graph) {
-    static const std::regex include_line(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
     std::vector<std::string> out;
     for (const auto& f : files) {
         std::istringstream lines(f.text);
@@ -50,9 +62,8 @@ std::vector<std::string> problems(const std::vector<source_file>& files, const m
         int no = 0;
         while (std::getline(lines, line)) {
             ++no;
-            std::smatch m;
-            if (!std::regex_search(line, m, include_line)) continue;
-            const std::string header = m[1];
+            const std::string header = included_header(line);
+            if (header.empty()) continue;
             const std::string where = f.path + ":" + std::to_string(no) + ": ";
             const bool in_platform = f.path.find("engine/platform/") != std::string::npos;
             if (starts_with(f.path, "engine/") &&
