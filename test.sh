@@ -13,7 +13,14 @@ jobs="$(nproc)"
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
-cmake --preset release >/dev/null
+# CI builds treat every compiler warning as an error.
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+# Formatting is reported here; STARWARD_FORMAT_STRICT=1 makes a difference fail the run.
+if [ "${STARWARD_FORMAT_STRICT:-}" = "1" ]; then tools/format_check.sh --strict; else tools/format_check.sh | tail -1; fi
+
+cmake --preset release -DSTARWARD_WERROR="$werror" >/dev/null
 cmake --build --preset release -j "$jobs"
 if $soak; then
     # Release for the memory and save figures, then a shorter run under the sanitizers
@@ -32,12 +39,15 @@ fi
 ctest --preset release -j "$jobs" -LE soak
 
 if [ "${CI:-}" = "true" ]; then
-    cmake --preset asan >/dev/null
+    # clang-tidy reports; STARWARD_TIDY_STRICT=1 makes a finding fail the run.
+    if [ "${STARWARD_TIDY_STRICT:-}" = "1" ]; then tools/tidy.sh build/release; else tools/tidy.sh --report build/release; fi
+    cmake --preset asan -DSTARWARD_WERROR="$werror" >/dev/null
     cmake --build --preset asan -j "$jobs"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --preset asan -j "$jobs" -LE soak
     tools/fuzz.sh 20
     # Same recording, same game: Release (g++), the sanitizer build (g++) and a clang build.
+    cmake --preset fuzz -DSTARWARD_WERROR="$werror" >/dev/null
     cmake --build --preset fuzz --target starward -j "$jobs" >/dev/null
     tools/replay_check.sh build/release/starward build/asan/starward build/fuzz/starward
     # The browser build: the unit tests under node, then the page in headless Chromium.

@@ -17,7 +17,7 @@ export NODE_PATH=/usr/share/nodejs
 
 # The icon is drawn by the game's own renderer (native build, offscreen GL).
 cmake --preset release >/dev/null
-cmake --build --preset release --target starward_icon -j "$jobs"
+cmake --build --preset release --target make_icon -j "$jobs"
 cmake --preset web >/dev/null
 tools/web/subset_font.sh build/wasm/font/font.ttf
 cmake --build --preset web --target starward -j "$jobs"

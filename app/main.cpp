@@ -65,7 +65,7 @@ bool split_pref(const std::string& text, std::string& key, T& value) {
 int main(int argc, char** argv) {
     starward::run_options opt;
     CLI::App app{"Starward, a 3D space shooter"};
-    app.set_version_flag("--version", "starward 0.1");
+    app.set_version_flag("--version", "starward " STARWARD_VERSION);
     std::vector<std::string> int_prefs, float_prefs;
     app.add_flag("--headless", opt.headless, "No window and no sound device; fixed frame length");
     app.add_option("--scene", opt.scene, "First scene")->capture_default_str();
@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
         ->check(seconds_value());
     app.add_option("--pref", int_prefs, "KEY=INT written to the store before the first scene");
     app.add_option("--pref-float", float_prefs, "KEY=FLOAT written to the store before the first scene");
+    app.add_option("--data-dir", opt.data_dir,
+                   "Folder of the designer data (default: share/starward/data beside the game's bin folder)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

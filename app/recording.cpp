@@ -20,7 +20,9 @@ void recorder::header(const run_options& opt) {
     }
 }
 
-void recorder::action(const engine::script_action& a) { out_ << engine::format_action(a) << "\n"; }
+void recorder::action(const engine::script_action& a) {
+    out_ << engine::format_action(a) << "\n";
+}
 
 void recorder::event(double time, const engine::input_event& e) {
     engine::script_action a;
@@ -67,7 +69,8 @@ bool read_recording_header(const std::string& path, run_options& opt, std::strin
             const std::string v = word.substr(5);
             const auto r = std::from_chars(v.data(), v.data() + v.size(), opt.seed);
             if (r.ec != std::errc() || r.ptr != v.data() + v.size()) {
-                problem = path + ": line 1: bad seed \"" + v + "\"";
+                problem = path;
+                problem += ": line 1: bad seed \"" + v + "\"";
                 return false;
             }
         }

@@ -15,6 +15,7 @@ struct run_options {
     std::string scene = "main_menu";
     std::uint64_t seed = 1;
     std::optional<std::string> save_dir;
+    std::optional<std::string> data_dir;
     std::optional<long long> frames;
     std::optional<double> seconds;
     std::optional<std::string> log_file;

@@ -13,7 +13,6 @@
 #include "engine/core/world.h"
 #include "engine/data/data_file.h"
 #include "engine/input/input.h"
-#include "engine/render/render_test_scene.h"
 #include "engine/store/sqlite_store.h"
 #include "engine/store/store.h"
 #include "engine/widgets/widget_system.h"
@@ -62,8 +61,11 @@ int session::set_up() {
             return exit_bad_input;
         }
     }
-    engine::register_render_test_scene();
+    if (opt_.data_dir) game::set_data_dir(*opt_.data_dir);
     game::register_scenes();
+#ifdef STARWARD_DEVELOPER_BUILD
+    game::register_development_scenes();
+#endif
     if (!engine::scene_registry::find(opt_.scene)) {
         std::fprintf(stderr, "starward: no scene named \"%s\"; scenes:", opt_.scene.c_str());
         for (const auto& n : engine::scene_registry::names()) std::fprintf(stderr, " %s", n.c_str());
@@ -202,7 +204,8 @@ void session::print_hash_if_due() {
 void session::report_if_due() {
     if (opt_.report_every <= 0 || elapsed_ < next_report_ - 1e-9) return;
     std::error_code ec;
-    const auto wal = std::filesystem::file_size(save_dir_ / (std::string(engine::save_file_name) + "-wal"), ec);
+    const auto wal =
+        std::filesystem::file_size(save_dir_ / (std::string(engine::save_file_name) + "-wal"), ec);
     std::printf("report time %.1f game_time %.1f scene %s rss_kib %ld objects %zu wal_bytes %llu\n", elapsed_,
                 world_->game_time(), world_->scene_name().c_str(), resident_kib(), world_->objects().size(),
                 ec ? 0ULL : static_cast<unsigned long long>(wal));

@@ -14,7 +14,9 @@ namespace {
 
 using nlohmann::json;
 
-json vec_json(const engine::vec3& v) { return json::array({v.x, v.y, v.z}); }
+json vec_json(const engine::vec3& v) {
+    return json::array({v.x, v.y, v.z});
+}
 
 // FNV-1a, 64 bit: small, stable across compilers and libraries.
 struct fnv_hash {

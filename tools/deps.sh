@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libsdl2-dev libepoxy-dev libglm-dev libsqlite3-dev nlohmann-json3-dev libstb-dev
     fonts-dejavu-core libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev
-    libgl1-mesa-dri libegl-mesa0 clang libclang-rt-14-dev
+    libgl1-mesa-dri libegl-mesa0 clang libclang-rt-14-dev clang-tidy clang-format
 )
 
 missing=()

@@ -23,6 +23,10 @@ struct color {
 
 inline const quat identity_rotation{1.0f, 0.0f, 0.0f, 0.0f};
 
+// A half turn and a whole turn in radians, as floats (the nearest ones to the real numbers).
+inline constexpr float pi = 3.14159265358979323846f;
+inline constexpr float tau = 2.0f * pi;
+
 // Rotation from Euler angles in degrees: roll about Z, then pitch about X, then yaw about Y.
 quat euler(float x, float y, float z);
 inline quat euler(const vec3& degrees) { return euler(degrees.x, degrees.y, degrees.z); }

@@ -15,8 +15,6 @@ namespace engine {
 
 namespace {
 
-constexpr std::uint32_t no_index = 0xffffffffu;
-
 enum class event_kind : std::uint8_t { contact_begin, trigger_enter, trigger_exit, enter_2d, exit_2d };
 
 // One event and the objects it goes to, held by reference so that a handler that destroys

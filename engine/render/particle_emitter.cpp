@@ -11,7 +11,6 @@
 namespace engine {
 
 namespace {
-constexpr float pi = 3.14159265358979323846f;
 
 float largest(vec3 v) {
     return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});

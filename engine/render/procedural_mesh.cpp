@@ -16,8 +16,6 @@ namespace engine::meshes {
 
 namespace {
 
-constexpr float pi = 3.14159265358979323846f;
-
 void push_triangle(mesh_data& m, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     m.indices.insert(m.indices.end(), {a, b, c});
 }

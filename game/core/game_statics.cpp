@@ -18,7 +18,9 @@ void register_static(std::string name, std::function<nlohmann::json()> read, std
     static_registry().push_back({std::move(name), std::move(read), std::move(reset)});
 }
 
-void register_static_reset(std::function<void()> reset) { register_static("", nullptr, std::move(reset)); }
+void register_static_reset(std::function<void()> reset) {
+    register_static("", nullptr, std::move(reset));
+}
 
 nlohmann::json dump_statics() {
     nlohmann::json out = nlohmann::json::object();

@@ -10,9 +10,9 @@
 namespace game {
 
 struct static_entry {
-    std::string name;                      // empty: reset only, not in the state dump
+    std::string name;  // empty: reset only, not in the state dump
     std::function<nlohmann::json()> read;
-    std::function<void()> reset;           // back to the value at program start
+    std::function<void()> reset;  // back to the value at program start
 };
 
 // Every registered static, in registration order.

@@ -62,8 +62,9 @@ void label_tracker::render_text_label() {
     const int o = label_pos_offset;
     const float left = static_cast<float>(o + 50);
     const float right = static_cast<float>(W - o - 20);
-    const float half_w = static_cast<float>(W / 2);
-    const float half_h = static_cast<float>(H / 2);
+    // Whole pixels: the halves are integer halves, deliberately.
+    const float half_w = static_cast<float>(W / 2);  // NOLINT(bugprone-integer-division)
+    const float half_h = static_cast<float>(H / 2);  // NOLINT(bugprone-integer-division)
 
     const engine::vec3 projected = cam->world_to_screen(Objects->transform().position());
     float x = projected.x;

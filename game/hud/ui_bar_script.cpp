@@ -11,7 +11,7 @@ namespace game {
 
 namespace {
 
-constexpr float pi = 3.1415927f;
+using engine::pi;
 
 // x × 100 to the nearest integer, ties to the even one (12.5 gives 12, 13.5 gives 14).
 float percent_rounded(float x) {

@@ -11,7 +11,7 @@
 #include "game/core/player_options.h"
 #include "game/core/saved_progress.h"
 #include "game/core/static_astroid_name.h"
-#include "game/ship/camera_shake.h"
+#include "game/core/camera_shake.h"
 
 namespace game {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/data/data_file.h"
 
@@ -238,9 +239,38 @@ game_data load_game_data(const std::string& dir) {
     return d;
 }
 
+namespace {
+
+std::string& chosen_data_dir() {
+    static std::string dir;
+    return dir;
+}
+
+}  // namespace
+
+void set_data_dir(std::string dir) {
+    chosen_data_dir() = std::move(dir);
+}
+
 std::string data_dir() {
+    if (!chosen_data_dir().empty()) return chosen_data_dir();
     if (const char* env = std::getenv("STARWARD_DATA_DIR"); env && *env) return env;
-    return STARWARD_DATA_DIR;
+    // Installed, the game is <prefix>/bin/starward beside <prefix>/share/starward/data; a
+    // build tree links <build>/data to the source tree's data folder, and the tests and
+    // benchmarks sit one folder below the game binary.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    std::string looked;
+    fs::path dir = ec ? fs::current_path(ec) : exe.parent_path();
+    for (int up = 0; up < 3 && !dir.empty(); ++up, dir = dir.parent_path())
+        for (const fs::path& candidate : {dir / "share" / "starward" / "data", dir / "data"}) {
+            if (fs::is_regular_file(candidate / "missions.json", ec)) return candidate.string();
+            looked += (looked.empty() ? "" : ", ") + candidate.string();
+        }
+    throw engine::data_error(
+        "the data folder", "",
+        "not found (looked in " + looked + "); name it with --data-dir or STARWARD_DATA_DIR");
 }
 
 const game_data& shipped_data() {

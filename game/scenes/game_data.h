@@ -122,9 +122,13 @@ const std::vector<std::string>& match_sound_names();
 
 // Loads every data file from `dir`; throws engine::data_error on the first problem.
 game_data load_game_data(const std::string& dir);
-// The data loaded once from the shipped data directory (STARWARD_DATA_DIR, or the
-// environment variable STARWARD_DATA_DIR when set).
+// The data loaded once from the shipped data directory, data_dir().
 const game_data& shipped_data();
+// The shipped data directory: the one set by set_data_dir (--data-dir), else the
+// environment variable STARWARD_DATA_DIR, else the one found from the executable's place
+// (share/starward/data of an installed prefix, or a build tree's data link). Throws
+// engine::data_error when there is none.
 std::string data_dir();
+void set_data_dir(std::string dir);
 
 }  // namespace game

@@ -37,6 +37,139 @@ constexpr float edge_margin = 64.0f;
 // The crosshair moves by the stick's deflection times this from the middle of the screen.
 constexpr float crosshair_reach = 1.0f;
 
+// Where the overlay's parts sit on the reference canvas, and their type sizes. Positions
+// inside a part are relative to it; a row's entries step from its first one.
+struct hud_layout {
+    // The health bar in the top left corner.
+    placement health_bar;
+    float health_inset;
+    placement health_percent;
+    float health_percent_font;
+    float health_ratio_font;
+    placement health_caption;
+    float health_caption_font;
+    placement health_warning;
+    // The pause button in the top right corner, and its panel.
+    placement pause_button;
+    placement pause_bar;  // one of the two, at ±pause_bar_x
+    float pause_bar_x;
+    placement pause_box;
+    placement pause_title;
+    float pause_first_y;  // the first button's; each next one a button and a gap lower
+    float pause_button_width;
+    float pause_button_gap;
+    placement fps_row;
+    placement fps_box;
+    placement fps_check;
+    placement fps_caption;
+    placement fps_overlay;
+    float fps_overlay_font;
+    // The end of a match: an outcome title over the score panel, a row of buttons below.
+    placement outcome_panel;
+    placement outcome_title;
+    float outcome_title_font;
+    placement outcome_mission;
+    float outcome_mission_font;
+    placement score_panel;
+    float score_first_y;
+    float score_step;
+    placement score_caption;  // the rows' y from score_first_y and score_step
+    placement score_value;
+    float score_font;
+    float total_font;
+    placement button_row;
+    float row_first_x;
+    float row_step;
+    float row_button_width;
+    // The middle and the top: the crosshair, the pirates left, the mission and its briefing.
+    placement crosshair_holder;
+    float lock_box;
+    placement reticle;
+    placement crosshair_dot;
+    float bracket_arm;
+    float bracket_thickness;
+    placement pirates_left;
+    float pirates_left_font;
+    placement mission_title;
+    float mission_title_font;
+    placement briefing;
+    float briefing_font;
+    float warning_strip;
+    // The labels over tracked objects and the pirates' markers.
+    int marker_count;
+    float marker_half;
+    float marker_arm;
+    placement distance_label;
+    float distance_label_font;
+    placement label_icon;
+};
+
+constexpr hud_layout layout{
+    .health_bar = {{0.0f, 1.0f}, {edge_margin, -48.0f}, {560.0f, 46.0f}, {0.0f, 1.0f}},
+    .health_inset = 5.0f,
+    .health_percent = {{1.0f, 0.5f}, {16.0f, 0.0f}, {150.0f, 46.0f}, {0.0f, 0.5f}},
+    .health_percent_font = 38.0f,
+    .health_ratio_font = 30.0f,
+    .health_caption = {{0.0f, 0.0f}, {4.0f, -6.0f}, {200.0f, 34.0f}, {0.0f, 1.0f}},
+    .health_caption_font = 28.0f,
+    .health_warning = {{1.0f, 0.5f}, {190.0f, 0.0f}, {44.0f, 44.0f}},
+    .pause_button = {{1.0f, 1.0f}, {-edge_margin, -40.0f}, {120.0f, 120.0f}, {1.0f, 1.0f}},
+    .pause_bar = {{0.5f, 0.5f}, {0.0f, 0.0f}, {20.0f, 58.0f}},
+    .pause_bar_x = 20.0f,
+    .pause_box = {{0.5f, 0.5f}, {0.0f, 0.0f}, {780.0f, 900.0f}},
+    .pause_title = {{0.5f, 1.0f}, {0.0f, -90.0f}, {700.0f, 110.0f}},
+    .pause_first_y = -230.0f,
+    .pause_button_width = 560.0f,
+    .pause_button_gap = 26.0f,
+    .fps_row = {{0.5f, 0.0f}, {0.0f, 80.0f}, {560.0f, 90.0f}},
+    .fps_box = {{0.0f, 0.5f}, {45.0f, 0.0f}, {70.0f, 70.0f}},
+    .fps_check = {{0.5f, 0.5f}, {0.0f, 0.0f}, {42.0f, 42.0f}},
+    .fps_caption = {{0.0f, 0.5f}, {110.0f, 0.0f}, {440.0f, 80.0f}, {0.0f, 0.5f}},
+    .fps_overlay = {{0.0f, 1.0f}, {edge_margin, -150.0f}, {320.0f, 80.0f}, {0.0f, 1.0f}},
+    .fps_overlay_font = 30.0f,
+    .outcome_panel = {{0.5f, 0.5f}, {0.0f, 300.0f}, {1100.0f, 260.0f}},
+    .outcome_title = {{0.5f, 1.0f}, {0.0f, -60.0f}, {1100.0f, 110.0f}},
+    .outcome_title_font = 96.0f,
+    .outcome_mission = {{0.5f, 0.0f}, {0.0f, 60.0f}, {1100.0f, 70.0f}},
+    .outcome_mission_font = 48.0f,
+    .score_panel = {{0.5f, 0.5f}, {0.0f, -10.0f}, {900.0f, 330.0f}},
+    .score_first_y = -70.0f,
+    .score_step = 95.0f,
+    .score_caption = {{0.0f, 1.0f}, {60.0f, 0.0f}, {420.0f, 80.0f}, {0.0f, 0.5f}},
+    .score_value = {{1.0f, 1.0f}, {-60.0f, 0.0f}, {420.0f, 80.0f}, {1.0f, 0.5f}},
+    .score_font = 48.0f,
+    .total_font = 60.0f,
+    .button_row = {{0.5f, 0.5f}, {0.0f, -320.0f}, {1500.0f, menu_kit::button_height}},
+    .row_first_x = -500.0f,
+    .row_step = 500.0f,
+    .row_button_width = 440.0f,
+    .crosshair_holder = {{0.5f, 0.5f}, {0.0f, 40.0f}, {0.0f, 0.0f}},
+    .lock_box = 270.0f,
+    .reticle = {{0.5f, 0.5f}, {0.0f, 0.0f}, {64.0f, 64.0f}},
+    .crosshair_dot = {{0.5f, 0.5f}, {0.0f, 0.0f}, {10.0f, 10.0f}},
+    .bracket_arm = 34.0f,
+    .bracket_thickness = 4.0f,
+    .pirates_left = {{0.5f, 1.0f}, {0.0f, -56.0f}, {700.0f, 60.0f}},
+    .pirates_left_font = 44.0f,
+    .mission_title = {{0.5f, 1.0f}, {0.0f, -108.0f}, {900.0f, 44.0f}},
+    .mission_title_font = 30.0f,
+    .briefing = {{0.5f, 1.0f}, {0.0f, -175.0f}, {1100.0f, 90.0f}},
+    .briefing_font = 32.0f,
+    .warning_strip = 30.0f,
+    .marker_count = 16,
+    .marker_half = 26.0f,
+    .marker_arm = 16.0f,
+    .distance_label = {{0.0f, 0.0f}, {0.0f, 0.0f}, {340.0f, 90.0f}, {0.5f, -0.25f}},
+    .distance_label_font = 30.0f,
+    .label_icon = {{0.5f, 0.0f}, {0.0f, -22.0f}, {16.0f, 16.0f}},
+};
+
+// A placement moved to another position.
+constexpr placement at(placement p, vec2 position) {
+    p.position = position;
+    return p;
+}
+
 engine::scene_object& widget(engine::scene_object& parent, std::string name, const placement& p) {
     return menu_kit::add_group(parent, std::move(name), p);
 }
@@ -149,10 +282,9 @@ control_layout build_layout(engine::scene_object& play, int index, rig_parts& ri
 }
 
 UIBarScript& build_health_bar(engine::scene_object& play) {
-    constexpr vec2 size{560.0f, 46.0f};
-    constexpr float inset = 5.0f;
-    engine::scene_object& root =
-        widget(play, "health_bar", {{0.0f, 1.0f}, {edge_margin, -48.0f}, size, {0.0f, 1.0f}});
+    constexpr vec2 size = layout.health_bar.size;
+    constexpr float inset = layout.health_inset;
+    engine::scene_object& root = widget(play, "health_bar", layout.health_bar);
     auto& frame = menu_kit::add_fill_panel(root, "health_frame", {0.02f, 0.05f, 0.12f, 0.8f}, 0.0f, 12.0f);
     frame.raycast_target = false;
     // The bar's own parts, found by name: Mask holding Filler, and the two labels.
@@ -163,18 +295,17 @@ UIBarScript& build_health_bar(engine::scene_object& play) {
     auto& fill_image = filler.add_component<engine::image>();
     fill_image.corner_radius = 8.0f;
     fill_image.raycast_target = false;
-    auto& percent = menu_kit::add_label(root, "PercentTxt", "100%",
-                                        {{1.0f, 0.5f}, {16.0f, 0.0f}, {150.0f, 46.0f}, {0.0f, 0.5f}}, 38.0f,
-                                        colours::text, engine::text_label::alignment::middle_left);
+    auto& percent =
+        menu_kit::add_label(root, "PercentTxt", "100%", layout.health_percent, layout.health_percent_font,
+                            colours::text, engine::text_label::alignment::middle_left);
     (void)percent;
-    menu_kit::add_label(root, "RatioTxt", "", {{0.5f, 0.5f}, {0.0f, 0.0f}, size}, 30.0f);
-    auto& caption = menu_kit::add_label(root, "health_caption", "HULL",
-                                        {{0.0f, 0.0f}, {4.0f, -6.0f}, {200.0f, 34.0f}, {0.0f, 1.0f}}, 28.0f,
-                                        colours::muted, engine::text_label::alignment::upper_left);
+    menu_kit::add_label(root, "RatioTxt", "", {{0.5f, 0.5f}, {0.0f, 0.0f}, size}, layout.health_ratio_font);
+    auto& caption =
+        menu_kit::add_label(root, "health_caption", "HULL", layout.health_caption, layout.health_caption_font,
+                            colours::muted, engine::text_label::alignment::upper_left);
     (void)caption;
     // A warning light beside the bar, which pulses while the hull is at 30 % or less.
-    engine::scene_object& warn =
-        widget(root, "health_warning", {{1.0f, 0.5f}, {190.0f, 0.0f}, {44.0f, 44.0f}});
+    engine::scene_object& warn = widget(root, "health_warning", layout.health_warning);
     auto& warn_image = disc(warn, {1.0f, 0.25f, 0.15f, 0.0f});
     warn_image.raycast_target = false;
 
@@ -214,14 +345,13 @@ UIBarScript& build_health_bar(engine::scene_object& play) {
 }
 
 void build_pause(engine::world& w, hud_parts& hud, engine::scene_object& canvas, in_game_settings& match) {
-    hud.pause_button = &widget(*hud.play_root, "pause_button",
-                               {{1.0f, 1.0f}, {-edge_margin, -40.0f}, {120.0f, 120.0f}, {1.0f, 1.0f}});
+    hud.pause_button = &widget(*hud.play_root, "pause_button", layout.pause_button);
     auto& pause_image = hud.pause_button->add_component<engine::image>();
     pause_image.color = {0.05f, 0.1f, 0.2f, 0.7f};
     pause_image.corner_radius = 24.0f;
-    for (float x : {-20.0f, 20.0f}) {
-        auto& bar = menu_kit::add_panel(*hud.pause_button, "pause_bar",
-                                        {{0.5f, 0.5f}, {x, 0.0f}, {20.0f, 58.0f}}, colours::text, 5.0f);
+    for (float x : {-layout.pause_bar_x, layout.pause_bar_x}) {
+        auto& bar = menu_kit::add_panel(*hud.pause_button, "pause_bar", at(layout.pause_bar, {x, 0.0f}),
+                                        colours::text, 5.0f);
         bar.raycast_target = false;
     }
     hud.pause_button->add_component<engine::button>().on_click.push_back(
@@ -230,11 +360,9 @@ void build_pause(engine::world& w, hud_parts& hud, engine::scene_object& canvas,
     hud.pause_panel = &menu_kit::add_fill_group(canvas, "pause_panel");
     menu_kit::add_fill_panel(*hud.pause_panel, "pause_shade", colours::shade, 0.0f, 0.0f);
     engine::scene_object& box =
-        menu_kit::add_panel(*hud.pause_panel, "pause_box", {{0.5f, 0.5f}, {0.0f, 0.0f}, {780.0f, 900.0f}},
-                            colours::panel, 28.0f)
-            .object();
-    menu_kit::add_label(box, "pause_title", "PAUSED", {{0.5f, 1.0f}, {0.0f, -90.0f}, {700.0f, 110.0f}},
-                        menu_kit::title_font, colours::text);
+        menu_kit::add_panel(*hud.pause_panel, "pause_box", layout.pause_box, colours::panel, 28.0f).object();
+    menu_kit::add_label(box, "pause_title", "PAUSED", layout.pause_title, menu_kit::title_font,
+                        colours::text);
     struct entry {
         const char* name;
         const char* caption;
@@ -248,28 +376,27 @@ void build_pause(engine::world& w, hud_parts& hud, engine::scene_object& canvas,
          menu_kit::secondary_button()},
         {"menu_button", "MAIN MENU", &in_game_settings::go_to_menu, menu_kit::secondary_button()},
     };
-    float y = -230.0f;
+    float y = layout.pause_first_y;
     for (const entry& e : entries) {
         menu_kit::add_button(box, e.name, e.caption,
-                             {{0.5f, 1.0f}, {0.0f, y}, {560.0f, menu_kit::button_height}},
+                             {{0.5f, 1.0f}, {0.0f, y}, {layout.pause_button_width, menu_kit::button_height}},
                              engine::bind_action(match, e.op), e.style);
-        y -= menu_kit::button_height + 26.0f;
+        y -= menu_kit::button_height + layout.pause_button_gap;
     }
     // The frame-rate switch: a box that shows a check mark while the overlay is on.
-    engine::scene_object& row = widget(box, "fps_toggle", {{0.5f, 0.0f}, {0.0f, 80.0f}, {560.0f, 90.0f}});
+    engine::scene_object& row = widget(box, "fps_toggle", layout.fps_row);
     auto& row_image = row.add_component<engine::image>();
     row_image.color = {0, 0, 0, 0.01f};
-    engine::scene_object& check_box = widget(row, "fps_box", {{0.0f, 0.5f}, {45.0f, 0.0f}, {70.0f, 70.0f}});
+    engine::scene_object& check_box = widget(row, "fps_box", layout.fps_box);
     check_box.add_component<engine::image>().color = colours::secondary;
     check_box.get_component<engine::image>()->raycast_target = false;
-    engine::scene_object& mark = widget(check_box, "fps_check", {{0.5f, 0.5f}, {0.0f, 0.0f}, {42.0f, 42.0f}});
+    engine::scene_object& mark = widget(check_box, "fps_check", layout.fps_check);
     auto& mark_image = mark.add_component<engine::image>();
     mark_image.color = colours::edge;
     mark_image.corner_radius = 8.0f;
     mark_image.raycast_target = false;
     mark.set_active(false);  // the overlay starts hidden
-    menu_kit::add_label(row, "fps_caption", "SHOW FRAME RATE",
-                        {{0.0f, 0.5f}, {110.0f, 0.0f}, {440.0f, 80.0f}, {0.0f, 0.5f}}, menu_kit::body_font,
+    menu_kit::add_label(row, "fps_caption", "SHOW FRAME RATE", layout.fps_caption, menu_kit::body_font,
                         colours::text, engine::text_label::alignment::middle_left);
     hud.fps_toggle = &row.add_component<engine::toggle>();
     hud.fps_toggle->graphic = mark;
@@ -280,8 +407,7 @@ void build_pause(engine::world& w, hud_parts& hud, engine::scene_object& canvas,
 
     // The frame-rate overlay, under the health bar while it is on.
     hud.fps_overlay =
-        &menu_kit::add_label(*hud.play_root, "fps_overlay", "",
-                             {{0.0f, 1.0f}, {edge_margin, -150.0f}, {320.0f, 80.0f}, {0.0f, 1.0f}}, 30.0f,
+        &menu_kit::add_label(*hud.play_root, "fps_overlay", "", layout.fps_overlay, layout.fps_overlay_font,
                              colours::gold, engine::text_label::alignment::upper_left)
              .object();
     hud.fps_overlay->add_component<engine::frame_rate_counter>();
@@ -293,35 +419,33 @@ void build_end_panels(hud_parts& hud, engine::scene_object& canvas, const missio
                       in_game_settings& match) {
     engine::scene_object& end = menu_kit::add_fill_group(canvas, "end_panels");
     // Titles: one for each outcome, over the shared score panel.
-    hud.win_panel = &widget(end, "win_panel", {{0.5f, 0.5f}, {0.0f, 300.0f}, {1100.0f, 260.0f}});
-    menu_kit::add_label(*hud.win_panel, "win_title", "MISSION COMPLETE",
-                        {{0.5f, 1.0f}, {0.0f, -60.0f}, {1100.0f, 110.0f}}, 96.0f, colours::gold);
-    menu_kit::add_label(*hud.win_panel, "win_mission", mission.name,
-                        {{0.5f, 0.0f}, {0.0f, 60.0f}, {1100.0f, 70.0f}}, 48.0f, colours::text);
+    hud.win_panel = &widget(end, "win_panel", layout.outcome_panel);
+    menu_kit::add_label(*hud.win_panel, "win_title", "MISSION COMPLETE", layout.outcome_title,
+                        layout.outcome_title_font, colours::gold);
+    menu_kit::add_label(*hud.win_panel, "win_mission", mission.name, layout.outcome_mission,
+                        layout.outcome_mission_font, colours::text);
     hud.win_panel->set_active(false);
-    hud.loss_panel = &widget(end, "loss_panel", {{0.5f, 0.5f}, {0.0f, 300.0f}, {1100.0f, 260.0f}});
-    menu_kit::add_label(*hud.loss_panel, "loss_title", "SHIP DESTROYED",
-                        {{0.5f, 1.0f}, {0.0f, -60.0f}, {1100.0f, 110.0f}}, 96.0f, {1.0f, 0.35f, 0.25f, 1.0f});
-    menu_kit::add_label(*hud.loss_panel, "loss_mission", mission.name,
-                        {{0.5f, 0.0f}, {0.0f, 60.0f}, {1100.0f, 70.0f}}, 48.0f, colours::muted);
+    hud.loss_panel = &widget(end, "loss_panel", layout.outcome_panel);
+    menu_kit::add_label(*hud.loss_panel, "loss_title", "SHIP DESTROYED", layout.outcome_title,
+                        layout.outcome_title_font, {1.0f, 0.35f, 0.25f, 1.0f});
+    menu_kit::add_label(*hud.loss_panel, "loss_mission", mission.name, layout.outcome_mission,
+                        layout.outcome_mission_font, colours::muted);
     hud.loss_panel->set_active(false);
 
     hud.score_panel =
-        &menu_kit::add_panel(end, "score_panel", {{0.5f, 0.5f}, {0.0f, -10.0f}, {900.0f, 330.0f}},
-                             colours::panel, 26.0f)
-             .object();
+        &menu_kit::add_panel(end, "score_panel", layout.score_panel, colours::panel, 26.0f).object();
     const char* captions[] = {"PIRATES", "MISSION BONUS", "TOTAL"};
     engine::text_label* values[3] = {};
     for (int i = 0; i < 3; ++i) {
-        const float y = -70.0f - 95.0f * static_cast<float>(i);
+        const float y = layout.score_first_y - layout.score_step * static_cast<float>(i);
         const color c = i == 2 ? colours::gold : colours::text;
         menu_kit::add_label(*hud.score_panel, std::string("score_caption_") + std::to_string(i), captions[i],
-                            {{0.0f, 1.0f}, {60.0f, y}, {420.0f, 80.0f}, {0.0f, 0.5f}}, 44.0f, colours::muted,
-                            engine::text_label::alignment::middle_left);
-        values[i] =
-            &menu_kit::add_label(*hud.score_panel, std::string("score_value_") + std::to_string(i), "",
-                                 {{1.0f, 1.0f}, {-60.0f, y}, {420.0f, 80.0f}, {1.0f, 0.5f}},
-                                 i == 2 ? 60.0f : 48.0f, c, engine::text_label::alignment::middle_right);
+                            at(layout.score_caption, {layout.score_caption.position.x, y}), 44.0f,
+                            colours::muted, engine::text_label::alignment::middle_left);
+        values[i] = &menu_kit::add_label(*hud.score_panel, std::string("score_value_") + std::to_string(i),
+                                         "", at(layout.score_value, {layout.score_value.position.x, y}),
+                                         i == 2 ? layout.total_font : layout.score_font, c,
+                                         engine::text_label::alignment::middle_right);
     }
     hud.pirate_score_board = values[0];
     hud.level_bouns_score = values[1];
@@ -335,15 +459,15 @@ void build_end_panels(hud_parts& hud, engine::scene_object& canvas, const missio
         void (in_game_settings::*op)();
     };
     auto add_row = [&](const char* name, const entry(&entries)[3]) {
-        engine::scene_object& row =
-            widget(end, name, {{0.5f, 0.5f}, {0.0f, -320.0f}, {1500.0f, menu_kit::button_height}});
-        float x = -500.0f;
+        engine::scene_object& row = widget(end, name, layout.button_row);
+        float x = layout.row_first_x;
         for (const entry& e : entries) {
-            menu_kit::add_button(row, e.name, e.caption,
-                                 {{0.5f, 0.5f}, {x, 0.0f}, {440.0f, menu_kit::button_height}},
-                                 engine::bind_action(match, e.op),
-                                 x == -500.0f ? menu_kit::button_style{} : menu_kit::secondary_button());
-            x += 500.0f;
+            menu_kit::add_button(
+                row, e.name, e.caption,
+                {{0.5f, 0.5f}, {x, 0.0f}, {layout.row_button_width, menu_kit::button_height}},
+                engine::bind_action(match, e.op),
+                x == layout.row_first_x ? menu_kit::button_style{} : menu_kit::secondary_button());
+            x += layout.row_step;
         }
         row.set_active(false);
         return &row;
@@ -368,21 +492,19 @@ hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& ri
 
     // The crosshair trails the stick's knob: its holder in the middle of the screen has
     // the knob's local frame (magnified), so a deflected stick leads the aim.
-    engine::scene_object& holder =
-        widget(*hud.play_root, "crosshair_holder", {{0.5f, 0.5f}, {0.0f, 40.0f}, {0.0f, 0.0f}});
+    engine::scene_object& holder = widget(*hud.play_root, "crosshair_holder", layout.crosshair_holder);
     holder.transform().local_scale = vec3(crosshair_reach, crosshair_reach, 1.0f);
     // The lock-on area is wider than the aim dot drawn in it: aiming on a phone is rough.
     // Brackets mark the area's corners.
-    constexpr float lock_box = 270.0f;
+    constexpr float lock_box = layout.lock_box;
     hud.crosshair = &widget(holder, "crosshair", {{0.5f, 0.5f}, {0.0f, 0.0f}, {lock_box, lock_box}});
-    engine::scene_object& reticle =
-        widget(*hud.crosshair, "crosshair_reticle", {{0.5f, 0.5f}, {0.0f, 0.0f}, {64.0f, 64.0f}});
+    engine::scene_object& reticle = widget(*hud.crosshair, "crosshair_reticle", layout.reticle);
     auto& cross_image = disc(reticle, {0.0f, 1.0f, 0.0f, 0.4f});
     cross_image.raycast_target = false;
-    auto& dot = menu_kit::add_panel(reticle, "crosshair_dot", {{0.5f, 0.5f}, {0.0f, 0.0f}, {10.0f, 10.0f}},
-                                    {1, 1, 1, 0.9f}, 5.0f);
+    auto& dot = menu_kit::add_panel(reticle, "crosshair_dot", layout.crosshair_dot, {1, 1, 1, 0.9f}, 5.0f);
     dot.raycast_target = false;
-    add_corner_brackets(*hud.crosshair, lock_box * 0.5f, 34.0f, 4.0f, {1, 1, 1, 0.55f});
+    add_corner_brackets(*hud.crosshair, lock_box * 0.5f, layout.bracket_arm, layout.bracket_thickness,
+                        {1, 1, 1, 0.55f});
     auto& area = hud.crosshair->add_component<engine::trigger_area_2d>();
     area.source = engine::trigger_area_2d::area_source::widget;
     area.shape = engine::trigger_area_2d::area_shape::rectangle;
@@ -391,15 +513,14 @@ hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& ri
     lock.image = &cross_image;
 
     hud.health = &build_health_bar(*hud.play_root);
-    auto& left = menu_kit::add_label(*hud.play_root, "pirates_left", "",
-                                     {{0.5f, 1.0f}, {0.0f, -56.0f}, {700.0f, 60.0f}}, 44.0f, colours::gold);
+    auto& left = menu_kit::add_label(*hud.play_root, "pirates_left", "", layout.pirates_left,
+                                     layout.pirates_left_font, colours::gold);
     hud.play_root->add_component<pirates_left_label>().label = &left;
     menu_kit::add_label(*hud.play_root, "mission_title", std::to_string(mission.number) + "  " + mission.name,
-                        {{0.5f, 1.0f}, {0.0f, -108.0f}, {900.0f, 44.0f}}, 30.0f, colours::muted);
+                        layout.mission_title, layout.mission_title_font, colours::muted);
     if (!mission.briefing.empty()) {
-        auto& briefing =
-            menu_kit::add_label(*hud.play_root, "briefing", mission.briefing,
-                                {{0.5f, 1.0f}, {0.0f, -175.0f}, {1100.0f, 90.0f}}, 32.0f, colours::text);
+        auto& briefing = menu_kit::add_label(*hud.play_root, "briefing", mission.briefing, layout.briefing,
+                                             layout.briefing_font, colours::text);
         briefing.object().add_component<hide_after>().seconds = 9.0f;
     }
 
@@ -411,7 +532,7 @@ hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& ri
 
     // The red edge of the gravity warning: four strips along the screen's sides.
     hud.warning_edge = &menu_kit::add_fill_group(*hud.canvas, "gravity_warning_edge");
-    constexpr float strip = 30.0f;
+    constexpr float strip = layout.warning_strip;
     const struct {
         vec2 anchor_min, anchor_max, inset_min, inset_max;
     } strips[] = {{{0, 0}, {1, 0}, {0, 0}, {0, -strip}},
@@ -434,10 +555,11 @@ hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& ri
 
 void add_distance_labels(engine::world& w, hud_parts& hud, const std::vector<label_request>& labels) {
     auto& marks = hud.labels->add_component<pirate_markers>();
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < layout.marker_count; ++i) {
         engine::scene_object& m =
             widget(*hud.labels, "pirate_marker", {{0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}});
-        add_corner_brackets(m, 26.0f, 16.0f, 4.0f, {1.0f, 0.25f, 0.15f, 0.85f});
+        add_corner_brackets(m, layout.marker_half, layout.marker_arm, layout.bracket_thickness,
+                            {1.0f, 0.25f, 0.15f, 0.85f});
         m.set_active(false);
         marks.markers.emplace_back(m);
     }
@@ -447,12 +569,10 @@ void add_distance_labels(engine::world& w, hud_parts& hud, const std::vector<lab
     int k = 0;
     for (const label_request& r : labels) {
         auto& text = menu_kit::add_label(*hud.labels, "distance_label_" + std::to_string(k++), r.caption,
-                                         {{0.0f, 0.0f}, {0.0f, 0.0f}, {340.0f, 90.0f}, {0.5f, -0.25f}}, 30.0f,
-                                         r.colour);
+                                         layout.distance_label, layout.distance_label_font, r.colour);
         engine::scene_object& label = text.object();
         // The label stands above the point it marks; its icon sits on the point.
-        engine::scene_object& icon =
-            widget(label, label.name + "_icon", {{0.5f, 0.0f}, {0.0f, -22.0f}, {16.0f, 16.0f}});
+        engine::scene_object& icon = widget(label, label.name + "_icon", layout.label_icon);
         auto& icon_image = icon.add_component<engine::image>();
         icon_image.color = r.colour;
         icon_image.corner_radius = 4.0f;

@@ -19,7 +19,7 @@
 #include "game/scenes/match_scene_parts.h"
 #include "game/ship/bullet_self.h"
 #include "game/ship/camera_rig.h"
-#include "game/ship/camera_shake.h"
+#include "game/core/camera_shake.h"
 #include "game/ship/firing.h"
 #include "game/ship/ship_controller.h"
 

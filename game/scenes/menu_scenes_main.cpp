@@ -54,7 +54,8 @@ void build_main_menu_space(engine::world& w, level_select& menu) {
         auto& rock = w.create_object("menu_rock_" + std::to_string(i));
         rock.transform().local_position = rocks[i];
         art::add_asteroid_model(rock, i, 1.2f + 0.5f * static_cast<float>(i % 3));
-        rock.add_component<art::art_spin>().degrees_per_second = {7.0f + 3.0f * i, 11.0f - 2.0f * i, 4.0f};
+        rock.add_component<art::art_spin>().degrees_per_second = {7.0f + 3.0f * static_cast<float>(i),
+                                                                  11.0f - 2.0f * static_cast<float>(i), 4.0f};
     }
 
     // First group: three ships pass from right to left, side on, not far from the camera.
@@ -87,16 +88,51 @@ void build_main_menu_space(engine::world& w, level_select& menu) {
     menu.second_group_ship = second.self();
 }
 
+// Where the main menu's widgets sit on the reference canvas, and their type sizes: the
+// title top left, the button column below it, the balance bottom right.
+struct main_menu_layout {
+    placement title_block;
+    placement title;
+    float title_font;
+    placement subtitle;
+    float subtitle_font;
+    placement buttons;
+    float button_width;
+    float button_gap;
+    float play_font;
+    placement credits;
+    placement credits_caption;
+    float credits_caption_font;
+    placement credits_value;
+    float credits_value_font;
+};
+
+constexpr main_menu_layout main_layout{
+    .title_block = {{0.0f, 1.0f}, {110.0f, -36.0f}, {1100.0f, 240.0f}, {0.0f, 1.0f}},
+    .title = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1100.0f, 170.0f}, {0.0f, 1.0f}},
+    .title_font = 150.0f,
+    .subtitle = {{0.0f, 1.0f}, {8.0f, -164.0f}, {1100.0f, 60.0f}, {0.0f, 1.0f}},
+    .subtitle_font = 40.0f,
+    .buttons = {{0.0f, 0.5f}, {110.0f, -110.0f}, {620.0f, 700.0f}, {0.0f, 0.5f}},
+    .button_width = 620.0f,
+    .button_gap = 24.0f,
+    .play_font = 46.0f,
+    .credits = {{1.0f, 0.0f}, {-60.0f, 50.0f}, {520.0f, 110.0f}, {1.0f, 0.0f}},
+    .credits_caption = {{0.0f, 0.5f}, {36.0f, 0.0f}, {220.0f, 80.0f}, {0.0f, 0.5f}},
+    .credits_caption_font = 36.0f,
+    .credits_value = {{1.0f, 0.5f}, {-36.0f, 0.0f}, {280.0f, 80.0f}, {1.0f, 0.5f}},
+    .credits_value_font = 54.0f,
+};
+
 void build_main_menu_ui(engine::world& w, level_select& menu) {
+    constexpr const main_menu_layout& l = main_layout;
     auto& canvas = add_canvas(w, "main_menu_canvas");
 
-    auto& title =
-        add_group(canvas, "title_block", {{0.0f, 1.0f}, {110.0f, -36.0f}, {1100.0f, 240.0f}, {0.0f, 1.0f}});
-    add_label(title, "game_title", "STARWARD", {{0.0f, 1.0f}, {0.0f, 0.0f}, {1100.0f, 170.0f}, {0.0f, 1.0f}},
-              150.0f, colours::text, engine::text_label::alignment::middle_left);
-    add_label(title, "game_subtitle", "Pirates hold the outer lanes. Take them back.",
-              {{0.0f, 1.0f}, {8.0f, -164.0f}, {1100.0f, 60.0f}, {0.0f, 1.0f}}, 40.0f, colours::muted,
+    auto& title = add_group(canvas, "title_block", l.title_block);
+    add_label(title, "game_title", "STARWARD", l.title, l.title_font, colours::text,
               engine::text_label::alignment::middle_left);
+    add_label(title, "game_subtitle", "Pirates hold the outer lanes. Take them back.", l.subtitle,
+              l.subtitle_font, colours::muted, engine::text_label::alignment::middle_left);
 
     // The five buttons, top to bottom. Each runs one operation of the menu component.
     struct entry {
@@ -112,34 +148,29 @@ void build_main_menu_ui(engine::world& w, level_select& menu) {
         {"settings_button", "SETTINGS", "settings", secondary_button()},
         {"quit_button", "QUIT", "exit_game", secondary_button()},
     };
-    auto& column =
-        add_group(canvas, "menu_buttons", {{0.0f, 0.5f}, {110.0f, -110.0f}, {620.0f, 700.0f}, {0.0f, 0.5f}});
+    auto& column = add_group(canvas, "menu_buttons", l.buttons);
     float y = 0.0f;
     for (const entry& e : entries) {
         auto b = add_button(column, e.name, e.caption,
-                            {{0.0f, 1.0f}, {0.0f, y}, {620.0f, button_height}, {0.0f, 1.0f}},
+                            {{0.0f, 1.0f}, {0.0f, y}, {l.button_width, button_height}, {0.0f, 1.0f}},
                             engine::call_action(menu, e.operation), e.style);
         if (std::string(e.name) == "start_button") {
             // The direct start replays the stored mission; say which one.
-            b.caption->font_size = 46.0f;
+            b.caption->font_size = l.play_font;
             auto& hook = b.object->add_component<frame_hook>();
             hook.run = [caption = engine::ref<engine::text_label>(b.caption)](engine::world& world) {
                 if (caption)
                     caption->text = "PLAY  MISSION " + std::to_string(world.store().read_int(keys::level_no));
             };
         }
-        y -= button_height + 24.0f;
+        y -= button_height + l.button_gap;
     }
 
     // The balance, bottom right.
-    auto& credits =
-        add_panel(canvas, "credits_panel", {{1.0f, 0.0f}, {-60.0f, 50.0f}, {520.0f, 110.0f}, {1.0f, 0.0f}},
-                  colours::panel, 22.0f);
-    add_label(credits.object(), "credits_caption", "CREDITS",
-              {{0.0f, 0.5f}, {36.0f, 0.0f}, {220.0f, 80.0f}, {0.0f, 0.5f}}, 36.0f, colours::muted,
-              engine::text_label::alignment::middle_left);
-    auto& balance = add_label(credits.object(), "credits_value", "",
-                              {{1.0f, 0.5f}, {-36.0f, 0.0f}, {280.0f, 80.0f}, {1.0f, 0.5f}}, 54.0f,
+    auto& credits = add_panel(canvas, "credits_panel", l.credits, colours::panel, 22.0f);
+    add_label(credits.object(), "credits_caption", "CREDITS", l.credits_caption, l.credits_caption_font,
+              colours::muted, engine::text_label::alignment::middle_left);
+    auto& balance = add_label(credits.object(), "credits_value", "", l.credits_value, l.credits_value_font,
                               colours::gold, engine::text_label::alignment::middle_right);
     credits.object().add_component<frame_hook>().run =
         [label = engine::ref<engine::text_label>(&balance)](engine::world& world) {

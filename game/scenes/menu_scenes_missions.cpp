@@ -31,9 +31,49 @@ using engine::vec3;
 constexpr int card_count = mission_count;
 // Card layout in the list's own units; the snapping list scales the snapped card by
 // (1.6, 2.3) and the others by (0.8, 1.1).
-const vec2 card_size{260.0f, 210.0f};
+constexpr vec2 card_size{260.0f, 210.0f};
 constexpr float card_spacing = 360.0f;
 constexpr float list_height = 560.0f;
+
+// Where the mission select's widgets sit, and their type sizes: the card's parts in the
+// card's own units, the list, its scroll bar and the reward panel on the reference canvas.
+struct mission_select_layout {
+    placement card_stripe;
+    placement card_number;
+    float card_number_font;
+    placement card_name;
+    float card_name_font;
+    placement card_reward;
+    float card_reward_font;
+    placement card_start;
+    float card_start_font;
+    placement reward_panel;
+    float reward_font;
+    placement list;
+    placement scroll_bar;
+    float scroll_bar_corner;
+    placement loading_text;
+    placement loading_track;
+};
+
+constexpr mission_select_layout select_layout{
+    .card_stripe = {{0.5f, 1.0f}, {0.0f, 0.0f}, {card_size.x, 5.0f}, {0.5f, 1.0f}},
+    .card_number = {{0.5f, 1.0f}, {0.0f, -10.0f}, {card_size.x - 16.0f, 34.0f}, {0.5f, 1.0f}},
+    .card_number_font = 22.0f,
+    .card_name = {{0.5f, 1.0f}, {0.0f, -50.0f}, {card_size.x - 16.0f, 44.0f}, {0.5f, 1.0f}},
+    .card_name_font = 15.0f,
+    .card_reward = {{0.5f, 1.0f}, {0.0f, -104.0f}, {card_size.x - 16.0f, 24.0f}, {0.5f, 1.0f}},
+    .card_reward_font = 11.5f,
+    .card_start = {{0.5f, 0.0f}, {0.0f, 14.0f}, {190.0f, 46.0f}, {0.5f, 0.0f}},
+    .card_start_font = 18.0f,
+    .reward_panel = {{1.0f, 0.5f}, {-40.0f, 0.0f}, {640.0f, button_height}, {1.0f, 0.5f}},
+    .reward_font = 44.0f,
+    .list = {{0.5f, 0.0f}, {0.0f, 110.0f}, {1920.0f, list_height}, {0.5f, 0.0f}},
+    .scroll_bar = {{0.5f, 0.0f}, {0.0f, 50.0f}, {1200.0f, 34.0f}, {0.5f, 0.0f}},
+    .scroll_bar_corner = 17.0f,
+    .loading_text = {{0.5f, 0.5f}, {0.0f, 60.0f}, {900.0f, 120.0f}},
+    .loading_track = {{0.5f, 0.5f}, {0.0f, -50.0f}, {720.0f, 26.0f}},
+};
 // The camera stations lie on an arc about the world origin, one per card, far enough
 // apart that a station's view holds only its own mission, on a radius so large that the
 // arc is nearly straight: the camera keeps its direction, so on a tighter arc the next
@@ -93,7 +133,8 @@ void build_preview(engine::world& w, const mission_info& m, const vec3& station)
     // Pirates circle the middle of the view; more of them when the mission has more.
     auto& ring = w.create_object("mission_pirates_" + n, &view);
     ring.transform().local_rotation = engine::euler(8.0f, 0.0f, 0.0f);
-    ring.add_component<art::art_spin>().degrees_per_second = {0.0f, 16.0f + 2.0f * (m.number % 4), 0.0f};
+    ring.add_component<art::art_spin>().degrees_per_second = {
+        0.0f, 16.0f + 2.0f * static_cast<float>(m.number % 4), 0.0f};
     const int pirates = std::clamp(m.required / 4 + 1, 1, 5);
     for (int i = 0; i < pirates; ++i) {
         const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(pirates);
@@ -163,26 +204,22 @@ card_parts build_card(engine::scene_object& content, walk_through_levels& screen
     // Resting size from the first frame, so the list does not open with every card full size.
     card.transform().local_scale = vec3(0.8f, 1.1f, 0.0f);
 
-    auto& stripe = add_panel(card, "mission_card_" + n + "_stripe",
-                             {{0.5f, 1.0f}, {0.0f, 0.0f}, {card_size.x, 5.0f}, {0.5f, 1.0f}},
+    constexpr const mission_select_layout& l = select_layout;
+    auto& stripe = add_panel(card, "mission_card_" + n + "_stripe", l.card_stripe,
                              open ? colours::edge : colours::muted, 2.0f);
     stripe.raycast_target = false;
-    add_label(card, "mission_card_" + n + "_number", "MISSION " + n,
-              {{0.5f, 1.0f}, {0.0f, -10.0f}, {card_size.x - 16.0f, 34.0f}, {0.5f, 1.0f}}, 22.0f,
+    add_label(card, "mission_card_" + n + "_number", "MISSION " + n, l.card_number, l.card_number_font,
               open ? colours::gold : colours::muted);
-    add_label(card, "mission_card_" + n + "_name", two_lines(m.name, 18),
-              {{0.5f, 1.0f}, {0.0f, -50.0f}, {card_size.x - 16.0f, 44.0f}, {0.5f, 1.0f}}, 15.0f,
+    add_label(card, "mission_card_" + n + "_name", two_lines(m.name, 18), l.card_name, l.card_name_font,
               open ? colours::text : colours::muted);
     add_label(card, "mission_card_" + n + "_reward",
               "Reward " + std::to_string(m.reward) + "  +" + std::to_string(m.pirate_score) + " per pirate",
-              {{0.5f, 1.0f}, {0.0f, -104.0f}, {card_size.x - 16.0f, 24.0f}, {0.5f, 1.0f}}, 11.5f,
-              colours::muted);
+              l.card_reward, l.card_reward_font, colours::muted);
     button_style style;
-    style.font_size = 18.0f;
+    style.font_size = l.card_start_font;
     style.corner_radius = 10.0f;
     if (!open) style.fill = colours::secondary;
-    auto start = add_button(card, "start_mission_" + n, "Start",
-                            {{0.5f, 0.0f}, {0.0f, 14.0f}, {190.0f, 46.0f}, {0.5f, 0.0f}},
+    auto start = add_button(card, "start_mission_" + n, "Start", l.card_start,
                             engine::call_action(screen, "wave_" + n), style);
     parts.start_text = start.caption;
     return parts;
@@ -193,10 +230,10 @@ engine::scene_object& build_loading_screen(engine::world& w, engine::animator& a
     auto& overlay = add_canvas(w, "loading_screen", 20);
     auto& shade = add_fill_panel(overlay, "loading_shade", {0.0f, 0.01f, 0.04f, 0.92f}, 0.0f, 0.0f);
     shade.raycast_target = true;
-    auto& caption = add_label(overlay, "loading_text", "LOADING",
-                              {{0.5f, 0.5f}, {0.0f, 60.0f}, {900.0f, 120.0f}}, title_font, colours::text);
-    auto& track = add_panel(overlay, "loading_track", {{0.5f, 0.5f}, {0.0f, -50.0f}, {720.0f, 26.0f}},
-                            {0.1f, 0.16f, 0.3f, 1.0f}, 13.0f);
+    auto& caption =
+        add_label(overlay, "loading_text", "LOADING", select_layout.loading_text, title_font, colours::text);
+    auto& track =
+        add_panel(overlay, "loading_track", select_layout.loading_track, {0.1f, 0.16f, 0.3f, 1.0f}, 13.0f);
     auto& bar = add_fill_panel(track.object(), "loading_bar", colours::edge, 4.0f, 9.0f);
     bar.fill_method = engine::image::fill::horizontal;
     bar.fill_amount = 0.0f;
@@ -239,23 +276,21 @@ void build_level_select(engine::world& w) {
 
     auto& canvas = add_canvas(w, "mission_select_canvas");
     auto& bar = add_top_bar(canvas, "SELECT MISSION", engine::call_action(screen, "back_to_menu"));
-    auto& reward_panel =
-        add_panel(bar, "reward_panel", {{1.0f, 0.5f}, {-40.0f, 0.0f}, {640.0f, button_height}, {1.0f, 0.5f}},
-                  colours::panel, 22.0f);
-    auto& reward =
-        add_fill_label(reward_panel.object(), "reward_label", "Mission Reward : ", 44.0f, colours::gold);
+    constexpr const mission_select_layout& l = select_layout;
+    auto& reward_panel = add_panel(bar, "reward_panel", l.reward_panel, colours::panel, 22.0f);
+    auto& reward = add_fill_label(reward_panel.object(), "reward_label", "Mission Reward : ", l.reward_font,
+                                  colours::gold);
     screen.level_reward = &reward;
 
     // The list: a viewport over the full width, its content as wide as the viewport plus
     // the distance from the first card to the last, so that scroll position i / 17 puts
     // card i in the middle.
-    auto& viewport = add_group(canvas, "mission_list",
-                               {{0.5f, 0.0f}, {0.0f, 110.0f}, {1920.0f, list_height}, {0.5f, 0.0f}});
+    auto& viewport = add_group(canvas, "mission_list", l.list);
     auto* viewport_rt = viewport.get_component<engine::rect_transform>();
     viewport_rt->anchor_min = {0.0f, 0.0f};
     viewport_rt->anchor_max = {1.0f, 0.0f};
     viewport_rt->size_delta = {0.0f, list_height};
-    viewport_rt->set_anchored_position({0.0f, 110.0f});
+    viewport_rt->set_anchored_position(l.list.position);
     viewport.add_component<engine::rect_mask>();
     // A clear image takes the drags that start between the cards.
     viewport.add_component<engine::image>().color = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -272,8 +307,7 @@ void build_level_select(engine::world& w) {
         screen.pirate_scores.push_back(m.pirate_score);
     }
 
-    add_snapping_scroll(viewport, content, canvas, "mission_scroll_bar",
-                        {{0.5f, 0.0f}, {0.0f, 50.0f}, {1200.0f, 34.0f}, {0.5f, 0.0f}}, 17.0f);
+    add_snapping_scroll(viewport, content, canvas, "mission_scroll_bar", l.scroll_bar, l.scroll_bar_corner);
 
     build_loading_screen(w, animator);
 }

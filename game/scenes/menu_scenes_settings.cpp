@@ -60,6 +60,102 @@ const std::vector<control_layout>& control_layouts() {
     return layouts;
 }
 
+// Where the settings screen's widgets sit on the reference canvas, and their type sizes:
+// the tab headers down the left, each tab's panel beside them.
+struct settings_layout {
+    // The tab headers, and the panels' insets from the screen's edges.
+    placement first_tab;  // the others a button and a gap lower
+    float tab_gap;
+    vec2 panel_inset_min;
+    vec2 panel_inset_max;
+    // Controls tab: two cards side by side, each with a phone picture, title and badge.
+    placement controls_caption;
+    float controls_caption_font;
+    placement card;  // at ±card_x
+    float card_x;
+    placement picture;
+    placement picture_crosshair;
+    placement card_title;
+    float card_title_font;
+    placement card_description;
+    float card_description_font;
+    placement selected_badge;
+    float selected_font;
+    // Sound tab: a caption, value and slider per volume, rows at their own heights.
+    placement volume_caption;  // y: the row's + volume_label_rise
+    placement volume_value;
+    placement volume_slider;  // y: the row's
+    float volume_label_rise;
+    float music_y;
+    float effects_y;
+    float volume_caption_font;
+    float volume_value_font;
+    placement volume_note;
+    float volume_note_font;
+    // Game tab: the reset button and its notes, the privacy policy, the reset question.
+    placement reset_dialog_box;
+    placement reset_dialog_title;
+    float reset_dialog_title_font;
+    placement reset_dialog_text;
+    float reset_dialog_text_font;
+    placement reset_cancel;
+    placement reset_confirm;
+    placement reset_button;
+    placement reset_explained;
+    float reset_explained_font;
+    placement reset_done;
+    float reset_done_font;
+    placement privacy_policy;
+};
+
+constexpr settings_layout settings_place{
+    .first_tab = {{0.0f, 1.0f}, {40.0f, -210.0f}, {420.0f, button_height}, {0.0f, 1.0f}},
+    .tab_gap = 24.0f,
+    .panel_inset_min = {500.0f, 40.0f},
+    .panel_inset_max = {40.0f, 200.0f},
+    .controls_caption = {{0.5f, 1.0f}, {0.0f, -40.0f}, {1200.0f, 60.0f}, {0.5f, 1.0f}},
+    .controls_caption_font = 44.0f,
+    .card = {{0.5f, 0.5f}, {0.0f, -50.0f}, {660.0f, 600.0f}},
+    .card_x = 345.0f,
+    .picture = {{0.5f, 1.0f}, {0.0f, -30.0f}, {600.0f, 300.0f}, {0.5f, 1.0f}},
+    .picture_crosshair = {{0.5f, 0.55f}, {0.0f, 0.0f}, {26.0f, 26.0f}},
+    .card_title = {{0.5f, 0.0f}, {0.0f, 160.0f}, {600.0f, 70.0f}, {0.5f, 0.0f}},
+    .card_title_font = 54.0f,
+    .card_description = {{0.5f, 0.0f}, {0.0f, 96.0f}, {600.0f, 56.0f}, {0.5f, 0.0f}},
+    .card_description_font = 38.0f,
+    .selected_badge = {{0.5f, 0.0f}, {0.0f, 26.0f}, {300.0f, 48.0f}, {0.5f, 0.0f}},
+    .selected_font = 32.0f,
+    .volume_caption = {{0.5f, 0.5f}, {-560.0f, 0.0f}, {500.0f, 60.0f}, {0.0f, 0.5f}},
+    .volume_value = {{0.5f, 0.5f}, {560.0f, 0.0f}, {300.0f, 60.0f}, {1.0f, 0.5f}},
+    .volume_slider = {{0.5f, 0.5f}, {0.0f, 0.0f}, {1120.0f, 56.0f}},
+    .volume_label_rise = 70.0f,
+    .music_y = 140.0f,
+    .effects_y = -80.0f,
+    .volume_caption_font = 48.0f,
+    .volume_value_font = 44.0f,
+    .volume_note = {{0.5f, 0.0f}, {0.0f, 50.0f}, {1000.0f, 50.0f}, {0.5f, 0.0f}},
+    .volume_note_font = 34.0f,
+    .reset_dialog_box = {{0.5f, 0.5f}, {0.0f, 0.0f}, {1100.0f, 520.0f}},
+    .reset_dialog_title = {{0.5f, 1.0f}, {0.0f, -50.0f}, {1000.0f, 90.0f}, {0.5f, 1.0f}},
+    .reset_dialog_title_font = 66.0f,
+    .reset_dialog_text = {{0.5f, 1.0f}, {0.0f, -160.0f}, {1000.0f, 120.0f}, {0.5f, 1.0f}},
+    .reset_dialog_text_font = 42.0f,
+    .reset_cancel = {{0.5f, 0.0f}, {-250.0f, 50.0f}, {420.0f, button_height}, {0.5f, 0.0f}},
+    .reset_confirm = {{0.5f, 0.0f}, {250.0f, 50.0f}, {420.0f, button_height}, {0.5f, 0.0f}},
+    .reset_button = {{0.5f, 1.0f}, {0.0f, -80.0f}, {700.0f, button_height}, {0.5f, 1.0f}},
+    .reset_explained = {{0.5f, 1.0f}, {0.0f, -215.0f}, {1200.0f, 56.0f}, {0.5f, 1.0f}},
+    .reset_explained_font = 38.0f,
+    .reset_done = {{0.5f, 1.0f}, {0.0f, -290.0f}, {1200.0f, 60.0f}, {0.5f, 1.0f}},
+    .reset_done_font = 40.0f,
+    .privacy_policy = {{0.5f, 0.0f}, {0.0f, 80.0f}, {700.0f, button_height}, {0.5f, 0.0f}},
+};
+
+// The same placement at another position.
+constexpr placement moved(placement p, vec2 position) {
+    p.position = position;
+    return p;
+}
+
 // A picture of a phone screen in landscape with the layout's controls on it.
 void draw_layout_picture(engine::scene_object& parent, const std::string& prefix,
                          const control_layout& layout, const placement& p) {
@@ -68,8 +164,8 @@ void draw_layout_picture(engine::scene_object& parent, const std::string& prefix
     auto& glass = add_fill_panel(screen.object(), prefix + "_glass", {0.06f, 0.1f, 0.2f, 1.0f}, 10.0f, 18.0f);
     glass.raycast_target = false;
     // The crosshair in the middle, as the match shows it.
-    auto& aim = add_panel(glass.object(), prefix + "_crosshair",
-                          {{0.5f, 0.55f}, {0.0f, 0.0f}, {26.0f, 26.0f}}, {1.0f, 1.0f, 1.0f, 0.35f}, 13.0f);
+    auto& aim = add_panel(glass.object(), prefix + "_crosshair", settings_place.picture_crosshair,
+                          {1.0f, 1.0f, 1.0f, 0.35f}, 13.0f);
     aim.raycast_target = false;
     const vec2 area = p.size - vec2(20.0f);
     for (const control_spot& spot : layout.spots) {
@@ -96,32 +192,30 @@ void draw_layout_picture(engine::scene_object& parent, const std::string& prefix
 }
 
 void build_controls_panel(engine::scene_object& panel, settings_script& settings) {
-    add_label(panel, "controls_caption", "Where the controls sit in a match",
-              {{0.5f, 1.0f}, {0.0f, -40.0f}, {1200.0f, 60.0f}, {0.5f, 1.0f}}, 44.0f, colours::muted);
+    constexpr const settings_layout& l = settings_place;
+    add_label(panel, "controls_caption", "Where the controls sit in a match", l.controls_caption,
+              l.controls_caption_font, colours::muted);
     const auto& layouts = control_layouts();
     for (std::size_t i = 0; i < layouts.size(); ++i) {
         const std::string prefix = "layout_" + std::to_string(i);
-        const float x = i == 0 ? -345.0f : 345.0f;
+        const float x = i == 0 ? -l.card_x : l.card_x;
         button_style style = secondary_button();
         style.corner_radius = 26.0f;
-        auto card = add_button(panel, prefix + "_button", "", {{0.5f, 0.5f}, {x, -50.0f}, {660.0f, 600.0f}},
+        auto card = add_button(panel, prefix + "_button", "", moved(l.card, {x, l.card.position.y}),
                                engine::call_action(settings, "button_type_" + std::to_string(i)), style);
-        draw_layout_picture(*card.object, prefix, layouts[i],
-                            {{0.5f, 1.0f}, {0.0f, -30.0f}, {600.0f, 300.0f}, {0.5f, 1.0f}});
-        add_label(*card.object, prefix + "_title", layouts[i].title,
-                  {{0.5f, 0.0f}, {0.0f, 160.0f}, {600.0f, 70.0f}, {0.5f, 0.0f}}, 54.0f, colours::text);
-        add_label(*card.object, prefix + "_description", layouts[i].description,
-                  {{0.5f, 0.0f}, {0.0f, 96.0f}, {600.0f, 56.0f}, {0.5f, 0.0f}}, 38.0f, colours::muted);
+        draw_layout_picture(*card.object, prefix, layouts[i], l.picture);
+        add_label(*card.object, prefix + "_title", layouts[i].title, l.card_title, l.card_title_font,
+                  colours::text);
+        add_label(*card.object, prefix + "_description", layouts[i].description, l.card_description,
+                  l.card_description_font, colours::muted);
         // Shown while this layout is the stored one.
         auto& chosen = add_fill_group(*card.object, prefix + "_selected");
         auto& tint =
             add_fill_panel(chosen, prefix + "_selected_tint", {0.25f, 0.7f, 1.0f, 0.16f}, 0.0f, 26.0f);
         tint.raycast_target = false;
-        auto& badge =
-            add_panel(chosen, prefix + "_selected_badge",
-                      {{0.5f, 0.0f}, {0.0f, 26.0f}, {300.0f, 48.0f}, {0.5f, 0.0f}}, colours::edge, 22.0f);
+        auto& badge = add_panel(chosen, prefix + "_selected_badge", l.selected_badge, colours::edge, 22.0f);
         badge.raycast_target = false;
-        add_fill_label(badge.object(), prefix + "_selected_text", "SELECTED", 32.0f,
+        add_fill_label(badge.object(), prefix + "_selected_text", "SELECTED", l.selected_font,
                        {0.02f, 0.05f, 0.12f, 1.0f});
         chosen.set_active(false);
         settings.button_groups.push_back(chosen.self());
@@ -142,18 +236,20 @@ void build_sound_panel(engine::scene_object& panel, const std::vector<Sound>& ef
         std::string_view key;
         float y;
     };
-    const row rows[] = {{"music_volume", "MUSIC", volume_keys::music_volume, 140.0f},
-                        {"effects_volume", "EFFECTS", volume_keys::effects_volume, -80.0f}};
+    constexpr const settings_layout& l = settings_place;
+    const row rows[] = {{"music_volume", "MUSIC", volume_keys::music_volume, l.music_y},
+                        {"effects_volume", "EFFECTS", volume_keys::effects_volume, l.effects_y}};
     for (const row& r : rows) {
+        const float label_y = r.y + l.volume_label_rise;
         add_label(panel, std::string(r.name) + "_caption", r.caption,
-                  {{0.5f, 0.5f}, {-560.0f, r.y + 70.0f}, {500.0f, 60.0f}, {0.0f, 0.5f}}, 48.0f, colours::text,
-                  left);
+                  moved(l.volume_caption, {l.volume_caption.position.x, label_y}), l.volume_caption_font,
+                  colours::text, left);
         auto& value = add_label(panel, std::string(r.name) + "_value", "",
-                                {{0.5f, 0.5f}, {560.0f, r.y + 70.0f}, {300.0f, 60.0f}, {1.0f, 0.5f}}, 44.0f,
-                                colours::gold, right);
-        auto slider =
-            add_slider(panel, std::string(r.name) + "_slider", {{0.5f, 0.5f}, {0.0f, r.y}, {1120.0f, 56.0f}},
-                       saved_volume(w.store(), r.key));
+                                moved(l.volume_value, {l.volume_value.position.x, label_y}),
+                                l.volume_value_font, colours::gold, right);
+        auto slider = add_slider(panel, std::string(r.name) + "_slider",
+                                 moved(l.volume_slider, {l.volume_slider.position.x, r.y}),
+                                 saved_volume(w.store(), r.key));
         if (r.key == volume_keys::music_volume) {
             sliders.music = slider.bar;
             sliders.music_fill = slider.fill;
@@ -164,34 +260,32 @@ void build_sound_panel(engine::scene_object& panel, const std::vector<Sound>& ef
             sliders.effects_value = &value;
         }
     }
-    add_label(panel, "volume_note", "Saved on this device",
-              {{0.5f, 0.0f}, {0.0f, 50.0f}, {1000.0f, 50.0f}, {0.5f, 0.0f}}, 34.0f, colours::muted);
+    add_label(panel, "volume_note", "Saved on this device", l.volume_note, l.volume_note_font,
+              colours::muted);
 }
 
 void build_game_panel(engine::world& w, engine::scene_object& panel, settings_script& settings) {
+    constexpr const settings_layout& l = settings_place;
     // The reset asks first; the question sits on its own canvas above everything.
     auto& dialog = add_canvas(w, "reset_dialog", 10);
     auto& shade = add_fill_panel(dialog, "reset_dialog_shade", colours::shade, 0.0f, 0.0f);
     shade.raycast_target = true;
-    auto& box = add_panel(dialog, "reset_dialog_box", {{0.5f, 0.5f}, {0.0f, 0.0f}, {1100.0f, 520.0f}},
-                          colours::panel_light, 28.0f);
-    add_label(box.object(), "reset_dialog_title", "RESET ALL PROGRESS?",
-              {{0.5f, 1.0f}, {0.0f, -50.0f}, {1000.0f, 90.0f}, {0.5f, 1.0f}}, 66.0f, colours::gold);
+    auto& box = add_panel(dialog, "reset_dialog_box", l.reset_dialog_box, colours::panel_light, 28.0f);
+    add_label(box.object(), "reset_dialog_title", "RESET ALL PROGRESS?", l.reset_dialog_title,
+              l.reset_dialog_title_font, colours::gold);
     add_label(box.object(), "reset_dialog_text",
-              "Credits, missions, ships and weapons\ngo back to the start of the game.",
-              {{0.5f, 1.0f}, {0.0f, -160.0f}, {1000.0f, 120.0f}, {0.5f, 1.0f}}, 42.0f, colours::text);
+              "Credits, missions, ships and weapons\ngo back to the start of the game.", l.reset_dialog_text,
+              l.reset_dialog_text_font, colours::text);
     const engine::object_ref dialog_ref = dialog.self();
     add_button(
-        box.object(), "reset_cancel_button", "CANCEL",
-        {{0.5f, 0.0f}, {-250.0f, 50.0f}, {420.0f, button_height}, {0.5f, 0.0f}},
+        box.object(), "reset_cancel_button", "CANCEL", l.reset_cancel,
         [&w, dialog_ref] {
             play_sound(w, "simple_click");
             if (dialog_ref) dialog_ref->set_active(false);
         },
         secondary_button());
     add_button(
-        box.object(), "reset_confirm_button", "RESET",
-        {{0.5f, 0.0f}, {250.0f, 50.0f}, {420.0f, button_height}, {0.5f, 0.0f}},
+        box.object(), "reset_confirm_button", "RESET", l.reset_confirm,
         [settings_ref = engine::ref<settings_script>(&settings), dialog_ref] {
             if (settings_ref) settings_ref->GameReset();
             if (dialog_ref) dialog_ref->set_active(false);
@@ -200,22 +294,19 @@ void build_game_panel(engine::world& w, engine::scene_object& panel, settings_sc
     dialog.set_active(false);
 
     add_button(
-        panel, "reset_button", "RESET PROGRESS",
-        {{0.5f, 1.0f}, {0.0f, -80.0f}, {700.0f, button_height}, {0.5f, 1.0f}},
+        panel, "reset_button", "RESET PROGRESS", l.reset_button,
         [&w, dialog_ref] {
             play_sound(w, "simple_click");
             if (dialog_ref) dialog_ref->set_active(true);
         },
         danger_button());
-    add_label(panel, "reset_explained", "Starts the game over from the first mission.",
-              {{0.5f, 1.0f}, {0.0f, -215.0f}, {1200.0f, 56.0f}, {0.5f, 1.0f}}, 38.0f, colours::muted);
+    add_label(panel, "reset_explained", "Starts the game over from the first mission.", l.reset_explained,
+              l.reset_explained_font, colours::muted);
     auto& done = add_label(panel, "reset_done_text", "Progress reset. The main menu starts a new game.",
-                           {{0.5f, 1.0f}, {0.0f, -290.0f}, {1200.0f, 60.0f}, {0.5f, 1.0f}}, 40.0f,
-                           {0.35f, 0.95f, 0.55f, 1.0f});
+                           l.reset_done, l.reset_done_font, {0.35f, 0.95f, 0.55f, 1.0f});
     settings.game_reset_text = done.object().self();
 
-    add_button(panel, "privacy_policy_button", "PRIVACY POLICY",
-               {{0.5f, 0.0f}, {0.0f, 80.0f}, {700.0f, button_height}, {0.5f, 0.0f}},
+    add_button(panel, "privacy_policy_button", "PRIVACY POLICY", settings_place.privacy_policy,
                engine::call_action(settings, "open_privacy_policy_url"), secondary_button());
 }
 
@@ -253,18 +344,18 @@ void build_setting(engine::world& w) {
     const tab tabs[] = {{"controls_tab_button", "CONTROLS", "joystick_settings_header", "controls_panel"},
                         {"music_tab_button", "SOUND", "music_settings_header", "music_panel"},
                         {"game_tab_button", "GAME", "game_settings_header", "game_panel"}};
-    float y = -210.0f;
+    constexpr const settings_layout& l = settings_place;
+    float y = l.first_tab.position.y;
     for (const tab& t : tabs) {
-        auto header = add_button(canvas, t.name, t.caption,
-                                 {{0.0f, 1.0f}, {40.0f, y}, {420.0f, button_height}, {0.0f, 1.0f}},
+        auto header = add_button(canvas, t.name, t.caption, moved(l.first_tab, {l.first_tab.position.x, y}),
                                  engine::call_action(settings, t.operation), secondary_button());
         settings.header_images.push_back(header.background);
         // The panels fill the screen right of the headers and below the top bar.
         auto& panel = add_panel(canvas, t.panel, {}, colours::panel, 26.0f).object();
-        panel.get_component<engine::rect_transform>()->stretch(vec2(0.0f), vec2(1.0f), vec2(500.0f, 40.0f),
-                                                               vec2(40.0f, 200.0f));
+        panel.get_component<engine::rect_transform>()->stretch(vec2(0.0f), vec2(1.0f), l.panel_inset_min,
+                                                               l.panel_inset_max);
         settings.header_related_panels.push_back(panel.self());
-        y -= button_height + 24.0f;
+        y -= button_height + l.tab_gap;
     }
     build_controls_panel(*settings.header_related_panels[0], settings);
     build_sound_panel(*settings.header_related_panels[1], table.sounds, table.music.volume);

@@ -4,17 +4,14 @@
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/widgets/widget_system.h"
-#include "game/scenes/autopilot.h"
 #include "game/scenes/game_data.h"
 
 namespace game {
 
-void build_test_scene(engine::world& w);
 void register_menu_scenes();
 void register_match_scene();
 
 void register_scenes() {
-    engine::scene_registry::add("test_scene", build_test_scene);
     register_menu_scenes();
     register_match_scene();
 }
@@ -33,8 +30,8 @@ void install_game(engine::world& w) {
     engine::synth::install_sound_bank(w.audio(), bank);
 }
 
-bool set_autopilot(engine::world& w, bool on) { return switch_autopilot(w, on); }
-
-void validate_data() { (void)shipped_data(); }
+void validate_data() {
+    (void)shipped_data();
+}
 
 }  // namespace game

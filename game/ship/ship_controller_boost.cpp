@@ -4,7 +4,7 @@
 #include "game/core/object_pooler.h"
 #include "game/core/saved_progress.h"
 #include "game/core/static_astroid_name.h"
-#include "game/ship/camera_shake.h"
+#include "game/core/camera_shake.h"
 #include "game/ship/ship_controller.h"
 
 namespace game {

@@ -4,7 +4,7 @@
 #include "game/core/audio_manager.h"
 #include "game/hud/ui_bar_script.h"
 #include "game/match/in_game_settings.h"
-#include "game/ship/camera_shake.h"
+#include "game/core/camera_shake.h"
 #include "game/ship/firing.h"
 #include "game/ship/ship_controller.h"
 

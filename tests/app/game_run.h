@@ -98,17 +98,18 @@ private:
 
 enum class frontend { headless, window };
 
-// Runs one session in `dir` with the given extra arguments; every run dumps its state (with
-// the objects when `objects`). A window run uses SDL's offscreen driver unless a display is
-// set up, and has leak checks off under the sanitizers: Mesa's software GL allocates from
-// the shader code it compiles, which LeakSanitizer cannot attribute.
+// Runs one session of `program` (the build's game binary by default) in `dir` with the given
+// extra arguments; every run dumps its state (with the objects when `objects`). A window run
+// uses SDL's offscreen driver unless a display is set up, and has leak checks off under the
+// sanitizers: Mesa's software GL allocates from the shader code it compiles, which
+// LeakSanitizer cannot attribute.
 inline result run(const save_dir& dir, std::vector<std::string> args, bool objects = false,
-                  frontend mode = frontend::headless) {
+                  frontend mode = frontend::headless, const fs::path& program = binary()) {
     static int serial = 0;
     const std::string tag = std::to_string(serial++);
     const fs::path dump = dir.path() / ("dump_" + tag + ".json");
     const fs::path output = dir.path() / ("output_" + tag + ".txt");
-    std::vector<std::string> argv{binary().string(), "--save-dir", (dir.path() / "save").string(), "--dump-state",
+    std::vector<std::string> argv{program.string(), "--save-dir", (dir.path() / "save").string(), "--dump-state",
                                   dump.string()};
     if (mode == frontend::headless) argv.insert(argv.begin() + 1, "--headless");
     if (objects) argv.push_back("--dump-objects");

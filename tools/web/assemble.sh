@@ -8,8 +8,8 @@ mkdir -p "$to"
 cp "$from"/starward.js "$from"/starward.wasm "$from"/starward.data "$to"/
 cp "$root"/web/index.html "$root"/web/app.js "$root"/web/style.css "$root"/web/manifest.webmanifest "$to"/
 for size in 192 512; do
-    [ "$to/icon-$size.png" -nt "$root/build/release/starward_icon" ] ||
-        SDL_VIDEODRIVER=offscreen "$root"/build/release/starward_icon "$to/icon-$size.png" "$size"
+    [ "$to/icon-$size.png" -nt "$root/build/release/make_icon" ] ||
+        SDL_VIDEODRIVER=offscreen "$root"/build/release/make_icon "$to/icon-$size.png" "$size"
 done
 version="$(cat "$to"/starward.wasm "$to"/starward.data "$to"/starward.js "$to"/app.js "$to"/index.html "$to"/style.css |
     sha256sum | cut -c1-16)"

@@ -7,12 +7,11 @@
 
 #include "engine/core/world.h"
 #include "engine/render/mesh.h"
+#include "game/scenes/art/presets.h"
 
 namespace game::art::detail {
 
-namespace {
-constexpr float pi = 3.14159265358979323846f;
-}
+using engine::pi;
 
 parts::parts(float world_scale)
     : base_(glm::scale(mat4(1.0f), vec3(world_scale))), mirror_(glm::scale(mat4(1.0f), vec3(-1, 1, 1))) {}
@@ -159,22 +158,22 @@ engine::mesh_renderer& add_mesh_child(engine::scene_object& parent, std::string 
 
 engine::particle_emitter& add_glow_sprite(engine::scene_object& parent, std::string name, vec3 position,
                                           color glow, float size, float intensity) {
+    // One particle that lives for ever, `size` across, in the glow's colour.
+    constexpr emitter_preset sprite{.duration = 0.1f,
+                                    .burst_count = 1,
+                                    .max_particles = 1,
+                                    .seed = 1,
+                                    .lifetime = 1e9f,
+                                    .lifetime_variation = 0,
+                                    .speed = 0,
+                                    .speed_variation = 0,
+                                    .start_size = 1.0f,
+                                    .end_size = 1.0f,
+                                    .tint = tinting::solid,
+                                    .world_space = false};
     auto& e = add_child(parent, std::move(name), position).add_component<engine::particle_emitter>();
-    e.burst_count = 1;
-    e.rate = 0;
-    e.duration = 0.1f;
-    e.max_particles = 1;
-    e.lifetime = 1e9f;
-    e.lifetime_variation = 0;
-    e.speed = 0;
-    e.speed_variation = 0;
-    e.start_size = size;
-    e.end_size = size;
-    e.start_color = glow;
-    e.end_color = glow;
+    apply(e, sprite, size, glow);
     e.intensity = intensity;
-    e.world_space = false;
-    e.seed = 1;
     return e;
 }
 

@@ -7,6 +7,7 @@
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/art_motion.h"
 #include "game/scenes/art/art_parts.h"
+#include "game/scenes/art/presets.h"
 
 namespace game::art {
 
@@ -33,14 +34,194 @@ engine::particle_emitter& emitter_child(engine::scene_object& parent, std::strin
     return add_child(parent, std::move(name)).add_component<engine::particle_emitter>();
 }
 
-// A one-off burst: every particle at once, nothing after.
-void one_burst(engine::particle_emitter& e, int count) {
-    e.loop = false;
-    e.rate = 0;
-    e.burst_count = count;
-    e.duration = 0.05f;
-    e.max_particles = count;
-}
+// The effects, each emitter by itself. Lengths are per unit of the effect's size.
+constexpr emitter_preset muzzle_sparks{.burst = 8,
+                                       .lifetime = 0.12f,
+                                       .speed = 3.0f,
+                                       .spread = 25,
+                                       .start_size = 0.05f,
+                                       .end_size = 0.0f,
+                                       .start_color = {1, 1, 1, 1},
+                                       .tint = tinting::fade_to_colour,
+                                       .intensity = 3.0f,
+                                       .stretch = 0.05f};
+constexpr emitter_preset muzzle_glare{.burst = 2,
+                                      .lifetime = 0.07f,
+                                      .lifetime_variation = 0.2f,
+                                      .speed = 0.4f,
+                                      .spread = 10,
+                                      .start_size = 0.35f,
+                                      .end_size = 0.1f,
+                                      .tint = tinting::pale_then_fade,
+                                      .intensity = 4.0f};
+
+constexpr emitter_preset explosion_flash{.burst = 3,
+                                         .lifetime = 0.18f,
+                                         .speed = 0.3f,
+                                         .start_size = 2.4f,
+                                         .end_size = 1.0f,
+                                         .start_color = {1.0f, 0.95f, 0.8f, 1},
+                                         .end_color = {1.0f, 0.6f, 0.2f, 0},
+                                         .intensity = 4.0f};
+constexpr emitter_preset explosion_fire{.burst = 60,
+                                        .emitter_radius = 0.2f,
+                                        .lifetime = 1.1f,
+                                        .lifetime_variation = 0.5f,
+                                        .speed = 3.0f,
+                                        .speed_variation = 0.8f,
+                                        .start_size = 0.9f,
+                                        .end_size = 0.25f,
+                                        .start_color = {1.0f, 0.82f, 0.42f, 1},
+                                        .end_color = {0.85f, 0.18f, 0.04f, 0},
+                                        .intensity = 2.4f,
+                                        .drag = 2.0f};
+// The slow bright heart of the blast, so the fireball holds together for a moment.
+constexpr emitter_preset explosion_fireball{.burst = 14,
+                                            .emitter_radius = 0.25f,
+                                            .lifetime = 0.7f,
+                                            .speed = 0.7f,
+                                            .start_size = 1.3f,
+                                            .end_size = 0.5f,
+                                            .start_color = {1.0f, 0.9f, 0.6f, 1},
+                                            .end_color = {1.0f, 0.35f, 0.08f, 0},
+                                            .intensity = 2.2f,
+                                            .drag = 1.0f};
+constexpr emitter_preset explosion_debris{.burst = 28,
+                                          .lifetime = 1.6f,
+                                          .lifetime_variation = 0.5f,
+                                          .speed = 6.0f,
+                                          .speed_variation = 0.6f,
+                                          .start_size = 0.08f,
+                                          .end_size = 0.03f,
+                                          .start_color = {1.0f, 0.85f, 0.5f, 1},
+                                          .end_color = {1.0f, 0.3f, 0.05f, 0},
+                                          .intensity = 3.0f,
+                                          .drag = 0.4f,
+                                          .stretch = 0.05f};
+constexpr emitter_preset explosion_smoke{.duration = 0.6f,
+                                         .rate = 30,
+                                         .burst_count = 12,
+                                         .max_particles = 40,
+                                         .emitter_radius = 0.4f,
+                                         .lifetime = 3.0f,
+                                         .lifetime_variation = 0.4f,
+                                         .speed = 1.0f,
+                                         .speed_variation = 0.7f,
+                                         .start_size = 0.8f,
+                                         .end_size = 2.4f,
+                                         .start_color = {0.5f, 0.43f, 0.38f, 0.5f},
+                                         .end_color = {0.3f, 0.3f, 0.33f, 0},
+                                         .drag = 0.8f,
+                                         .additive = false};
+
+constexpr emitter_preset hit_sparks{.burst = 14,
+                                    .lifetime = 0.28f,
+                                    .lifetime_variation = 0.4f,
+                                    .speed = 2.5f,
+                                    .speed_variation = 0.7f,
+                                    .start_size = 0.05f,
+                                    .end_size = 0.01f,
+                                    .start_color = {1, 1, 1, 1},
+                                    .tint = tinting::fade_to_colour,
+                                    .intensity = 3.0f,
+                                    .drag = 1.5f,
+                                    .stretch = 0.05f};
+constexpr emitter_preset hit_glow{.burst = 1,
+                                  .lifetime = 0.12f,
+                                  .lifetime_variation = 0,
+                                  .speed = 0,
+                                  .start_size = 0.45f,
+                                  .end_size = 0.2f,
+                                  .tint = tinting::pale_then_fade,
+                                  .intensity = 3.0f};
+
+constexpr emitter_preset rock_chunks{.burst = 30,
+                                     .emitter_radius = 0.5f,
+                                     .lifetime = 6.0f,
+                                     .lifetime_variation = 0.5f,
+                                     .speed = 2.2f,
+                                     .speed_variation = 0.8f,
+                                     .start_size = 0.16f,
+                                     .end_size = 0.1f,
+                                     .start_color = {0.45f, 0.4f, 0.35f, 1},
+                                     .end_color = {0.3f, 0.27f, 0.24f, 0},
+                                     .drag = 0.3f,
+                                     .additive = false};
+constexpr emitter_preset rock_dust{.burst = 16,
+                                   .emitter_radius = 0.6f,
+                                   .lifetime = 3.0f,
+                                   .speed = 0.7f,
+                                   .start_size = 0.7f,
+                                   .end_size = 2.0f,
+                                   .start_color = {0.42f, 0.38f, 0.34f, 0.35f},
+                                   .end_color = {0.3f, 0.28f, 0.26f, 0},
+                                   .drag = 0.5f,
+                                   .additive = false};
+
+constexpr emitter_preset damage_smoke{.loop = true,
+                                      .rate = 24,
+                                      .burst_count = 0,
+                                      .max_particles = 60,
+                                      .lifetime = 1.6f,
+                                      .lifetime_variation = 0.4f,
+                                      .speed = 0.4f,
+                                      .spread = 40,
+                                      .start_size = 0.18f,
+                                      .end_size = 0.9f,
+                                      .start_color = {0.45f, 0.42f, 0.4f, 0.75f},
+                                      .end_color = {0.25f, 0.25f, 0.27f, 0},
+                                      .additive = false};
+// Embers in the smoke.
+constexpr emitter_preset damage_embers{.loop = true,
+                                       .rate = 10,
+                                       .burst_count = 0,
+                                       .max_particles = 20,
+                                       .lifetime = 0.5f,
+                                       .speed = 0.6f,
+                                       .start_size = 0.06f,
+                                       .end_size = 0.0f,
+                                       .start_color = {1.0f, 0.6f, 0.2f, 1},
+                                       .end_color = {1.0f, 0.2f, 0.05f, 0},
+                                       .intensity = 2.5f};
+
+constexpr emitter_preset point_flare{.burst = 1,
+                                     .lifetime = 1.2f,
+                                     .lifetime_variation = 0,
+                                     .speed = 0,
+                                     .start_size = 1.8f,
+                                     .end_size = 0.4f,
+                                     .start_color = {1.0f, 0.95f, 0.85f, 1},
+                                     .end_color = {1.0f, 0.5f, 0.2f, 0},
+                                     .intensity = 3.0f};
+// Long thin rays through the centre, the star shape of a lens flare; they spread a little
+// so the burst does not sit exactly on its centre.
+constexpr emitter_preset flare_rays{.burst = 10,
+                                    .emitter_radius = 0.1f,
+                                    .lifetime = 0.9f,
+                                    .lifetime_variation = 0.2f,
+                                    .speed = 0.012f,
+                                    .speed_variation = 0,
+                                    .start_size = 0.08f,
+                                    .end_size = 0.03f,
+                                    .start_color = {1.0f, 0.9f, 0.75f, 1},
+                                    .end_color = {1.0f, 0.5f, 0.2f, 0},
+                                    .intensity = 2.0f,
+                                    .stretch = 120.0f};
+
+// The lightning's sparks, along the bolts (the radius follows the bolts' length).
+constexpr emitter_preset lightning_sparks{.loop = true,
+                                          .duration = 0.5f,
+                                          .rate = 30,
+                                          .burst_count = 10,
+                                          .max_particles = 60,
+                                          .lifetime = 0.25f,
+                                          .speed = 1.5f,
+                                          .start_size = 0.05f,
+                                          .end_size = 0.0f,
+                                          .start_color = {0.9f, 0.95f, 1.0f, 1},
+                                          .end_color = {0.4f, 0.6f, 1.0f, 0},
+                                          .intensity = 3.0f,
+                                          .stretch = 0.04f};
 
 mat4 segment_transform(vec3 a, vec3 b, float thickness) {
     const vec3 d = b - a;
@@ -168,224 +349,51 @@ model add_enemy_shot_model(engine::scene_object& parent, int look) {
 engine::particle_emitter& add_muzzle_flash(engine::scene_object& parent, engine::color colour, float size) {
     auto& holder = add_child(parent, "muzzle_flash");
     auto& sparks = holder.add_component<engine::particle_emitter>();
-    one_burst(sparks, 8);
-    sparks.speed = 3.0f * size;
-    sparks.spread = 25;
-    sparks.lifetime = 0.12f;
-    sparks.start_size = 0.05f * size;
-    sparks.end_size = 0.0f;
-    sparks.start_color = {1, 1, 1, 1};
-    sparks.end_color = {colour.r, colour.g, colour.b, 0};
-    sparks.intensity = 3.0f;
-    sparks.stretch = 0.05f;
-
-    auto& flash = emitter_child(holder, "flash");
-    one_burst(flash, 2);
-    flash.speed = 0.4f * size;
-    flash.spread = 10;
-    flash.lifetime = 0.07f;
-    flash.lifetime_variation = 0.2f;
-    flash.start_size = 0.35f * size;
-    flash.end_size = 0.1f * size;
-    flash.start_color = {0.5f + 0.5f * colour.r, 0.5f + 0.5f * colour.g, 0.5f + 0.5f * colour.b, 1};
-    flash.end_color = {colour.r, colour.g, colour.b, 0};
-    flash.intensity = 4.0f;
+    apply(sparks, muzzle_sparks, size, colour);
+    apply(emitter_child(holder, "flash"), muzzle_glare, size, colour);
     return sparks;
 }
 
 explosion_effect add_explosion(engine::scene_object& parent, float size) {
-    const float s = size;
     explosion_effect fx;
     auto& holder = add_child(parent, "explosion");
-
-    auto& flash = holder.add_component<engine::particle_emitter>();
-    one_burst(flash, 3);
-    flash.speed = 0.3f * s;
-    flash.lifetime = 0.18f;
-    flash.start_size = 2.4f * s;
-    flash.end_size = 1.0f * s;
-    flash.start_color = {1.0f, 0.95f, 0.8f, 1};
-    flash.end_color = {1.0f, 0.6f, 0.2f, 0};
-    flash.intensity = 4.0f;
-    fx.flash = &flash;
-
-    auto& fire = emitter_child(holder, "fire");
-    one_burst(fire, 60);
-    fire.speed = 3.0f * s;
-    fire.speed_variation = 0.8f;
-    fire.drag = 2.0f;
-    fire.emitter_radius = 0.2f * s;
-    fire.lifetime = 1.1f;
-    fire.lifetime_variation = 0.5f;
-    fire.start_size = 0.9f * s;
-    fire.end_size = 0.25f * s;
-    fire.start_color = {1.0f, 0.82f, 0.42f, 1};
-    fire.end_color = {0.85f, 0.18f, 0.04f, 0};
-    fire.intensity = 2.4f;
-    fx.fire = &fire;
-
-    // The slow bright heart of the blast, so the fireball holds together for a moment.
-    auto& heart = emitter_child(fire.object(), "fireball");
-    one_burst(heart, 14);
-    heart.speed = 0.7f * s;
-    heart.emitter_radius = 0.25f * s;
-    heart.drag = 1.0f;
-    heart.lifetime = 0.7f;
-    heart.lifetime_variation = 0.3f;
-    heart.start_size = 1.3f * s;
-    heart.end_size = 0.5f * s;
-    heart.start_color = {1.0f, 0.9f, 0.6f, 1};
-    heart.end_color = {1.0f, 0.35f, 0.08f, 0};
-    heart.intensity = 2.2f;
-
-    auto& debris = emitter_child(holder, "debris");
-    one_burst(debris, 28);
-    debris.speed = 6.0f * s;
-    debris.speed_variation = 0.6f;
-    debris.drag = 0.4f;
-    debris.lifetime = 1.6f;
-    debris.lifetime_variation = 0.5f;
-    debris.start_size = 0.08f * s;
-    debris.end_size = 0.03f * s;
-    debris.start_color = {1.0f, 0.85f, 0.5f, 1};
-    debris.end_color = {1.0f, 0.3f, 0.05f, 0};
-    debris.intensity = 3.0f;
-    debris.stretch = 0.05f;
-    fx.debris = &debris;
-
-    auto& smoke = emitter_child(holder, "smoke");
-    smoke.loop = false;
-    smoke.duration = 0.6f;
-    smoke.burst_count = 12;
-    smoke.rate = 30;
-    smoke.max_particles = 40;
-    smoke.speed = 1.0f * s;
-    smoke.speed_variation = 0.7f;
-    smoke.drag = 0.8f;
-    smoke.emitter_radius = 0.4f * s;
-    smoke.lifetime = 3.0f;
-    smoke.lifetime_variation = 0.4f;
-    smoke.start_size = 0.8f * s;
-    smoke.end_size = 2.4f * s;
-    smoke.start_color = {0.5f, 0.43f, 0.38f, 0.5f};
-    smoke.end_color = {0.3f, 0.3f, 0.33f, 0};
-    smoke.additive = false;
-    fx.smoke = &smoke;
+    fx.flash = &holder.add_component<engine::particle_emitter>();
+    apply(*fx.flash, explosion_flash, size);
+    fx.fire = &emitter_child(holder, "fire");
+    apply(*fx.fire, explosion_fire, size);
+    apply(emitter_child(fx.fire->object(), "fireball"), explosion_fireball, size);
+    fx.debris = &emitter_child(holder, "debris");
+    apply(*fx.debris, explosion_debris, size);
+    fx.smoke = &emitter_child(holder, "smoke");
+    apply(*fx.smoke, explosion_smoke, size);
     return fx;
 }
 
 engine::particle_emitter& add_hit_sparks(engine::scene_object& parent, engine::color colour, float size) {
     auto& e = emitter_child(parent, "hit_sparks");
-    one_burst(e, 14);
-    e.speed = 2.5f * size;
-    e.speed_variation = 0.7f;
-    e.drag = 1.5f;
-    e.lifetime = 0.28f;
-    e.lifetime_variation = 0.4f;
-    e.start_size = 0.05f * size;
-    e.end_size = 0.01f * size;
-    e.start_color = {1, 1, 1, 1};
-    e.end_color = {colour.r, colour.g, colour.b, 0};
-    e.intensity = 3.0f;
-    e.stretch = 0.05f;
-    auto& glow = emitter_child(e.object(), "hit_glow");
-    one_burst(glow, 1);
-    glow.speed = 0;
-    glow.lifetime = 0.12f;
-    glow.lifetime_variation = 0;
-    glow.start_size = 0.45f * size;
-    glow.end_size = 0.2f * size;
-    glow.start_color = {0.5f + 0.5f * colour.r, 0.5f + 0.5f * colour.g, 0.5f + 0.5f * colour.b, 1};
-    glow.end_color = {colour.r, colour.g, colour.b, 0};
-    glow.intensity = 3.0f;
+    apply(e, hit_sparks, size, colour);
+    apply(emitter_child(e.object(), "hit_glow"), hit_glow, size, colour);
     return e;
 }
 
 engine::particle_emitter& add_rock_debris(engine::scene_object& parent, float size) {
     auto& chunks = emitter_child(parent, "rock_debris");
-    one_burst(chunks, 30);
-    chunks.speed = 2.2f * size;
-    chunks.speed_variation = 0.8f;
-    chunks.drag = 0.3f;
-    chunks.emitter_radius = 0.5f * size;
-    chunks.lifetime = 6.0f;
-    chunks.lifetime_variation = 0.5f;
-    chunks.start_size = 0.16f * size;
-    chunks.end_size = 0.1f * size;
-    chunks.start_color = {0.45f, 0.4f, 0.35f, 1};
-    chunks.end_color = {0.3f, 0.27f, 0.24f, 0};
-    chunks.additive = false;
-    auto& dust = emitter_child(chunks.object(), "rock_dust");
-    one_burst(dust, 16);
-    dust.speed = 0.7f * size;
-    dust.emitter_radius = 0.6f * size;
-    dust.drag = 0.5f;
-    dust.lifetime = 3.0f;
-    dust.start_size = 0.7f * size;
-    dust.end_size = 2.0f * size;
-    dust.start_color = {0.42f, 0.38f, 0.34f, 0.35f};
-    dust.end_color = {0.3f, 0.28f, 0.26f, 0};
-    dust.additive = false;
+    apply(chunks, rock_chunks, size);
+    apply(emitter_child(chunks.object(), "rock_dust"), rock_dust, size);
     return chunks;
 }
 
 engine::particle_emitter& add_damage_smoke(engine::scene_object& parent, float size) {
     auto& e = emitter_child(parent, "damage_smoke");
-    e.loop = true;
-    e.burst_count = 0;
-    e.rate = 24;
-    e.max_particles = 60;
-    e.speed = 0.4f * size;
-    e.spread = 40;
-    e.lifetime = 1.6f;
-    e.lifetime_variation = 0.4f;
-    e.start_size = 0.18f * size;
-    e.end_size = 0.9f * size;
-    e.start_color = {0.45f, 0.42f, 0.4f, 0.75f};
-    e.end_color = {0.25f, 0.25f, 0.27f, 0};
-    e.additive = false;
-    // Embers in the smoke.
-    auto& embers = emitter_child(e.object(), "embers");
-    embers.loop = true;
-    embers.burst_count = 0;
-    embers.rate = 10;
-    embers.max_particles = 20;
-    embers.speed = 0.6f * size;
-    embers.lifetime = 0.5f;
-    embers.start_size = 0.06f * size;
-    embers.end_size = 0.0f;
-    embers.start_color = {1.0f, 0.6f, 0.2f, 1};
-    embers.end_color = {1.0f, 0.2f, 0.05f, 0};
-    embers.intensity = 2.5f;
+    apply(e, damage_smoke, size);
+    apply(emitter_child(e.object(), "embers"), damage_embers, size);
     return e;
 }
 
 engine::particle_emitter& add_point_flare(engine::scene_object& parent, float size) {
     auto& e = emitter_child(parent, "point_flare");
-    one_burst(e, 1);
-    e.speed = 0;
-    e.lifetime = 1.2f;
-    e.lifetime_variation = 0;
-    e.start_size = 1.8f * size;
-    e.end_size = 0.4f * size;
-    e.start_color = {1.0f, 0.95f, 0.85f, 1};
-    e.end_color = {1.0f, 0.5f, 0.2f, 0};
-    e.intensity = 3.0f;
-    // Long thin rays through the centre, the star shape of a lens flare.
-    auto& rays = emitter_child(e.object(), "flare_rays");
-    one_burst(rays, 10);
-    rays.speed = 0.012f * size;
-    rays.speed_variation = 0;
-    rays.lifetime = 0.9f;
-    rays.lifetime_variation = 0.2f;
-    rays.start_size = 0.08f * size;
-    rays.end_size = 0.03f * size;
-    // Rays spread a little so the burst does not sit exactly on its centre.
-    rays.emitter_radius = 0.1f * size;
-    rays.start_color = {1.0f, 0.9f, 0.75f, 1};
-    rays.end_color = {1.0f, 0.5f, 0.2f, 0};
-    rays.intensity = 2.0f;
-    rays.stretch = 120.0f;
+    apply(e, point_flare, size);
+    apply(emitter_child(e.object(), "flare_rays"), flare_rays, size);
     return e;
 }
 
@@ -406,20 +414,8 @@ model add_lightning(engine::scene_object& parent, float length) {
         if (k == 0) m.body = &r;
     }
     auto& sparks = m.root->add_component<engine::particle_emitter>();
-    sparks.loop = true;
-    sparks.burst_count = 10;
-    sparks.duration = 0.5f;
-    sparks.rate = 30;
-    sparks.max_particles = 60;
+    apply(sparks, lightning_sparks);
     sparks.emitter_radius = length * 0.5f;
-    sparks.speed = 1.5f;
-    sparks.lifetime = 0.25f;
-    sparks.start_size = 0.05f;
-    sparks.end_size = 0.0f;
-    sparks.start_color = {0.9f, 0.95f, 1.0f, 1};
-    sparks.end_color = {0.4f, 0.6f, 1.0f, 0};
-    sparks.intensity = 3.0f;
-    sparks.stretch = 0.04f;
     add_glow_sprite(*m.root, "lightning_glow", vec3(0.0f), {0.45f, 0.65f, 1.0f, 0.3f}, length * 0.5f, 1.2f);
     return m;
 }

@@ -18,7 +18,7 @@ using engine::meshes::cone;
 using engine::meshes::cylinder;
 using engine::meshes::extrude;
 
-constexpr float pi = 3.14159265f;
+using engine::pi;
 
 const color gunmetal{0.26f, 0.25f, 0.27f, 1};
 const color black{0.13f, 0.13f, 0.14f, 1};

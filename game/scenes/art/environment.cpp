@@ -18,7 +18,7 @@ using engine::meshes::cone;
 using engine::meshes::cylinder;
 using engine::meshes::extrude;
 
-constexpr float pi = 3.14159265f;
+using engine::pi;
 
 color mix(color a, color b, float t) {
     return engine::lerp(a, b, engine::clamp01(t));
@@ -176,7 +176,8 @@ mesh_data ring_mesh(color tint) {
     constexpr float radii[] = {1.35f, 1.5f, 1.62f, 1.7f, 1.92f, 2.05f, 2.3f};
     constexpr float alphas[] = {0.35f, 0.75f, 0.2f, 0.85f, 0.6f, 0.3f};
     for (std::size_t band = 0; band + 1 < std::size(radii); ++band) {
-        const color c = {tint.r * (0.8f + 0.1f * band), tint.g * (0.8f + 0.05f * band), tint.b, alphas[band]};
+        const color c = {tint.r * (0.8f + 0.1f * static_cast<float>(band)),
+                         tint.g * (0.8f + 0.05f * static_cast<float>(band)), tint.b, alphas[band]};
         for (float side : {1.0f, -1.0f}) {
             const auto base = static_cast<std::uint32_t>(m.vertices.size());
             for (int i = 0; i <= segments; ++i) {
@@ -292,7 +293,8 @@ model add_waypoint_marker(engine::scene_object& parent) {
                         // Four chevrons on the rim.
                         for (int i = 0; i < 4; ++i)
                             p.add(octahedron(r * 0.09f),
-                                  {std::cos(i * pi / 2) * r * 1.1f, std::sin(i * pi / 2) * r * 1.1f, 0});
+                                  {std::cos(static_cast<float>(i) * pi / 2) * r * 1.1f,
+                                   std::sin(static_cast<float>(i) * pi / 2) * r * 1.1f, 0});
                         return p.take();
                     }),
         additive_material(cyan, 3.0f, 0.8f));

@@ -7,6 +7,7 @@
 
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/art_parts.h"
+#include "game/scenes/art/presets.h"
 
 namespace game::art {
 
@@ -274,6 +275,44 @@ model add_player_ship_model(engine::scene_object& parent, int ship_index) {
                        hull_material(0.25f, 0.5f), e.glass, e.layout.glow, 3.5f);
 }
 
+// The exhaust at each nozzle, per unit of the nozzle's radius, in the engine's glow colour;
+// each nozzle seeds its own.
+constexpr emitter_preset engine_exhaust{.loop = true,
+                                        .rate = 70,
+                                        .burst_count = 0,
+                                        .max_particles = 60,
+                                        .lifetime = 0.16f,
+                                        .lifetime_variation = 0.4f,
+                                        .speed = 40.0f,
+                                        .speed_variation = 0.4f,
+                                        .spread = 5,
+                                        .start_size = 2.6f,
+                                        .end_size = 0.4f,
+                                        .tint = tinting::pale_then_fade,
+                                        .paleness = 0.75f,
+                                        .intensity = 2.5f,
+                                        .stretch = 0.08f,
+                                        .world_space = false};
+// Speed lines, waiting for the boost.
+constexpr emitter_preset boost_streaks{.play_on_start = false,
+                                       .loop = true,
+                                       .rate = 180,
+                                       .burst_count = 0,
+                                       .max_particles = 200,
+                                       .emitter_radius = 2.2f,
+                                       .seed = 77,
+                                       .lifetime = 0.22f,
+                                       .speed = 40,
+                                       .speed_variation = 0.3f,
+                                       .spread = 2,
+                                       .start_size = 0.03f,
+                                       .end_size = 0.015f,
+                                       .start_color = {0.8f, 0.9f, 1.0f, 1.0f},
+                                       .end_color = {0.5f, 0.7f, 1.0f, 0.2f},
+                                       .intensity = 2.5f,
+                                       .stretch = 0.05f,
+                                       .world_space = false};
+
 std::vector<engine::particle_emitter*> add_engine_flames(engine::scene_object& parent, int ship_index) {
     const ship_layout& layout = player_ship_layout(ship_index);
     const float r = layout.engine_radius;
@@ -292,22 +331,7 @@ std::vector<engine::particle_emitter*> add_engine_flames(engine::scene_object& p
         add_renderer(core_object, flame, additive_material({1, 1, 1, 1}, 2.5f, 0.8f));
 
         auto& e = nozzle.add_component<engine::particle_emitter>();
-        e.loop = true;
-        e.burst_count = 0;
-        e.rate = 70;
-        e.max_particles = 60;
-        e.spread = 5;
-        e.speed = r * 40.0f;
-        e.speed_variation = 0.4f;
-        e.lifetime = 0.16f;
-        e.lifetime_variation = 0.4f;
-        e.start_size = r * 2.6f;
-        e.end_size = r * 0.4f;
-        e.start_color = {0.75f + 0.25f * c.r, 0.75f + 0.25f * c.g, 0.75f + 0.25f * c.b, 1};
-        e.end_color = {c.r, c.g, c.b, 0};
-        e.intensity = 2.5f;
-        e.stretch = 0.08f;
-        e.world_space = false;
+        apply(e, engine_exhaust, r, c);
         e.seed = 101 + k;
         emitters.push_back(&e);
     }
@@ -318,25 +342,7 @@ engine::particle_emitter& add_boost_streaks(engine::scene_object& parent) {
     // Ahead of the ship and all around it; the lines fly backwards past the camera.
     auto& holder = add_child(parent, "boost_streaks", {0, 0.1f, 4.0f}, {0, 180, 0});
     auto& e = holder.add_component<engine::particle_emitter>();
-    e.play_on_start = false;
-    e.loop = true;
-    e.burst_count = 0;
-    e.rate = 180;
-    e.max_particles = 200;
-    e.emitter_radius = 2.2f;
-    e.spread = 2;
-    e.speed = 40;
-    e.speed_variation = 0.3f;
-    e.lifetime = 0.22f;
-    e.lifetime_variation = 0.3f;
-    e.start_size = 0.03f;
-    e.end_size = 0.015f;
-    e.start_color = {0.8f, 0.9f, 1.0f, 1.0f};
-    e.end_color = {0.5f, 0.7f, 1.0f, 0.2f};
-    e.intensity = 2.5f;
-    e.stretch = 0.05f;
-    e.world_space = false;
-    e.seed = 77;
+    apply(e, boost_streaks);
     return e;
 }
 

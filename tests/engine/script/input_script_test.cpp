@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "engine/script/input_script.h"
 
 namespace {
@@ -139,6 +142,19 @@ TEST(InputScript, RecordingsCarryFrameLengths) {
     const auto script = parse_input_script("frame 0.016\nframe 0.2\n0 key w down\n");
     EXPECT_EQ(script.frame_lengths, (std::vector<float>{0.016f, 0.2f}));
     EXPECT_EQ(script.actions.size(), 1u);
+}
+
+TEST(InputScript, AFileWithAMalformedLineIsNamedOnceBeforeTheLine) {
+    const auto path = std::filesystem::temp_directory_path() / "starward_bad_script_test.txt";
+    std::ofstream(path) << "0.5 key space down\ngarbage here\n";
+    try {
+        engine::load_input_script(path.string());
+        ADD_FAILURE() << "accepted a malformed script";
+    } catch (const script_error& e) {
+        EXPECT_EQ(e.line(), 2);
+        EXPECT_EQ(std::string(e.what()), path.string() + ": line 2: expected a time in seconds, got \"garbage\"");
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace

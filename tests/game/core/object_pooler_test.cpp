@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/world.h"
+#include "support/game_world.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ engine::object_template named_template(std::string name) {
     return t;
 }
 
-class ObjectPoolerTest : public ::testing::Test {
+class ObjectPoolerTest : public ::testing::Test, public test_support::game_world {
 protected:
     game::ObjectPooler& make_pool(std::vector<game::ObjectPooler::Pool> pools) {
         auto& holder = w.create_object("pool");
@@ -28,11 +29,6 @@ protected:
         w.flush_pending();
         return pooler;
     }
-    bool logged(std::string_view fragment) {
-        return std::any_of(w.log().lines().begin(), w.log().lines().end(),
-                           [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
-    }
-    engine::world w;
 };
 
 TEST_F(ObjectPoolerTest, StartBuildsInactiveCopiesAtTheTemplatePose) {

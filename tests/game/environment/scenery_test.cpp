@@ -13,6 +13,7 @@
 #include "game/environment/rotate_around_script.h"
 #include "game/environment/rotation_reset.h"
 #include "game/environment/skybox_runtime_modify.h"
+#include "support/game_world.h"
 
 namespace {
 
@@ -222,16 +223,13 @@ TEST(RotationReset, KeysRestoreRotationAndPositionSeparately) {
 
 // --- sky -----------------------------------------------------------------------------
 
-struct Sky : ::testing::Test {
-    world w;
+struct Sky : ::testing::Test, test_support::game_world {
     engine::animator& anim = w.create_object("sky_anim").add_component<engine::animator>();
     std::vector<bool> lower_changes;
 
     void SetUp() override {
-        game::static_astroid_name::ship_destroyed = false;
         anim.bind("lower", [this](bool v) { lower_changes.push_back(v); });
     }
-    void TearDown() override { game::static_astroid_name::ship_destroyed = false; }
 
     game::skybox_runtime_modify& add_sky() {
         auto& s = w.create_object("sky").add_component<game::skybox_runtime_modify>();

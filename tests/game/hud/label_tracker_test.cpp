@@ -8,13 +8,14 @@
 #include "engine/core/camera.h"
 #include "engine/core/world.h"
 #include "engine/widgets/widgets.h"
+#include "support/game_world.h"
 
 namespace {
 
 using engine::vec3;
 
 // Screen 1280 x 720 with a 60° camera at the origin looking along +Z.
-class LabelTrackerTest : public ::testing::Test {
+class LabelTrackerTest : public ::testing::Test, public test_support::game_world {
 protected:
     static constexpr float W = 1280.0f;
     static constexpr float H = 720.0f;
@@ -41,7 +42,6 @@ protected:
     }
 
     void start() { w.flush_pending(); }
-    void frame() { w.advance(0.02f); }
     // A world point that projects to screen point (x, y), `depth` in front of the camera
     // (behind it for a negative depth, where the projection is mirrored).
     vec3 at_screen(float x, float y, float depth) const {
@@ -56,7 +56,6 @@ protected:
     }
 
     static constexpr engine::color caption_color{0.2f, 0.8f, 1.0f, 1.0f};
-    engine::world w;
     engine::camera* cam = nullptr;
     engine::scene_object* ship = nullptr;
     engine::scene_object* planet = nullptr;

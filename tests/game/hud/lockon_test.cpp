@@ -14,6 +14,7 @@
 #include "game/core/player_options.h"
 #include "game/core/static_astroid_name.h"
 #include "game/hud/hud_palette.h"
+#include "support/game_world.h"
 
 namespace {
 
@@ -24,12 +25,9 @@ using game::static_astroid_name;
 constexpr color red{1, 0, 0, 0.4f};
 constexpr color green{0, 1, 0, 0.4f};
 
-class LockOnTest : public ::testing::Test {
+class LockOnTest : public ::testing::Test, public test_support::game_world {
 protected:
-    static constexpr float step = 0.02f;
-
     LockOnTest() {
-        static_astroid_name::current_locked_ship_list.clear();
         auto& hud = w.create_object("hud");
         crosshair = &w.create_object("crosshair", &hud);
         image = &crosshair->add_component<engine::image>();
@@ -43,7 +41,6 @@ protected:
         lock->image = image;
         for (auto* k : knobs) lock->all_joy_child_handle.emplace_back(k);
     }
-    ~LockOnTest() override { static_astroid_name::current_locked_ship_list.clear(); }
 
     // A pirate as the scene holds it: the body "pirate_drone_<n>" beside a chain of four
     // objects, the last of which carries the screen area.
@@ -60,9 +57,6 @@ protected:
         w.store().write_int("button_type", button_type);
         w.flush_pending();
     }
-    void run_until(double t) {
-        while (w.game_time() < t - 1e-6) w.advance(step);
-    }
     void enter(engine::scene_object& area) {
         static_cast<engine::component&>(*lock).on_trigger_enter_2d(area);
     }
@@ -71,7 +65,6 @@ protected:
     }
     const std::vector<std::string>& locked() const { return static_astroid_name::current_locked_ship_list; }
 
-    engine::world w;
     engine::scene_object* crosshair = nullptr;
     engine::image* image = nullptr;
     std::vector<engine::scene_object*> knobs;
@@ -177,8 +170,8 @@ TEST_F(LockOnTest, AStoredLayoutWithoutAKnobFollowsLayoutZero) {
 // The crosshair and a pirate on the real screen: the widget system places the crosshair,
 // the physics system reports the overlap of its area with the pirate's projected one.
 TEST(LockOnOnScreen, APirateCrossingTheCrosshairIsLockedAndReleased) {
-    static_astroid_name::current_locked_ship_list.clear();
-    engine::world w;
+    test_support::game_world game;
+    engine::world& w = game.w;
     w.add_system<engine::widget_system>();
     w.add_system<engine::physics_system>();
     auto& cam = w.create_object("Main Camera");
@@ -206,7 +199,7 @@ TEST(LockOnOnScreen, APirateCrossingTheCrosshairIsLockedAndReleased) {
 
     w.flush_pending();
     holder.transform().set_position(vec3(0, 0, -200));  // behind the camera: no area while waiting
-    while (w.game_time() < 3.1) w.advance(0.02f);
+    game.run_until(3.1);
     EXPECT_TRUE(static_astroid_name::current_locked_ship_list.empty());
 
     holder.transform().set_position(vec3(0, 0, 200));
@@ -218,7 +211,6 @@ TEST(LockOnOnScreen, APirateCrossingTheCrosshairIsLockedAndReleased) {
     w.advance(0.02f);
     EXPECT_TRUE(static_astroid_name::current_locked_ship_list.empty());
     EXPECT_EQ(image.color, green);
-    static_astroid_name::current_locked_ship_list.clear();
 }
 
 namespace {

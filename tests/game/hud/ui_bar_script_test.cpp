@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/widgets/widgets.h"
 #include "game/hud/control_bar.h"
+#include "support/game_world.h"
 
 namespace {
 
@@ -19,10 +20,8 @@ using RuleCategory = game::UpdateAnimationRule::Categories;
 
 // A bar as the scene lays it out: root, "Mask" 200 x 20 pixels at (500, 300), its child
 // "Filler" with an image, and the two labels.
-class BarTest : public ::testing::Test {
+class BarTest : public ::testing::Test, public test_support::game_world {
 protected:
-    static constexpr float step = 0.02f;
-
     BarTest() {
         auto& root = w.create_object("health_bar");
         mask = &w.create_object("Mask", &root);
@@ -46,10 +45,6 @@ protected:
             o.add_component<engine::text_label>();
         return o;
     }
-    void frame() { w.advance(step); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
     // Puts the shown value exactly at v, then lets the bar ease at `speed` from there.
     void show_exactly(float v, float speed = 10.0f) {
         w.flush_pending();
@@ -60,7 +55,6 @@ protected:
     }
     vec3 filler_at() const { return filler->transform().position(); }
 
-    engine::world w;
     engine::scene_object* mask = nullptr;
     engine::scene_object* filler = nullptr;
     engine::image* filler_image = nullptr;

@@ -1,6 +1,6 @@
 // A small world for the menu screens' tests: a saved-progress store that outlives the
 // world (so a second start of a screen sees what the first one wrote), a sound manager
-// with the menus' sounds, empty stand-ins for the five scenes, and a clock run by hand.
+// with the menus' sounds, empty stand-ins for the five scenes, and a clock run by hand (test_support::game_world).
 #pragma once
 #include <algorithm>
 #include <memory>
@@ -11,6 +11,7 @@
 #include "engine/core/world.h"
 #include "engine/store/store.h"
 #include "game/core/audio_manager.h"
+#include "support/game_world.h"
 
 namespace menu_test {
 
@@ -28,10 +29,8 @@ inline void register_stand_in_scenes() {
         engine::scene_registry::add("one_way", [](engine::world&) {});
 }
 
-class menu_world {
+class menu_world : public test_support::game_world {
 public:
-    static constexpr float step = 0.02f;
-
     // `store` must outlive the world; by default the world uses one of its own.
     explicit menu_world(engine::key_value_store* store = nullptr) {
         register_stand_in_scenes();
@@ -43,33 +42,10 @@ public:
             manager->sounds.push_back({name, name, 1.0f, 1.0f, nullptr, false});
     }
 
-    // One frame of one physics step.
-    void frame() { w.advance(step); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
-    // Runs frames until the game clock has reached `t` seconds from now.
-    void run_for(double t) {
-        const double until = w.game_time() + t;
-        while (w.game_time() < until - 1e-6) frame();
-    }
-
-    int plays(std::string_view name) {
-        const auto& log = w.audio().sound_log();
-        return static_cast<int>(
-            std::count_if(log.begin(), log.end(), [&](const auto& p) { return p.name == name; }));
-    }
-    int sounds_played() { return static_cast<int>(w.audio().sound_log().size()); }
-    bool logged(std::string_view fragment) {
-        const auto& lines = w.log().lines();
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
-    }
     // The scene has been switched away from the one the test built.
     bool switched_to(std::string_view name) const { return w.scene_name() == name; }
     bool switched() const { return !w.scene_loads().empty(); }
 
-    engine::world w;
     game::audio_manager* manager = nullptr;
 };
 

@@ -20,7 +20,7 @@
 #include "game/enemies/enemy_ship_paths.h"
 #include "game/match/herd_manager.h"
 #include "game/match/in_game_settings.h"
-#include "game/scenes/autopilot.h"
+#include "game/bot/autopilot.h"
 #include "game/scenes/game_data.h"
 #include "game/scenes/match_scene.h"
 #include "game/scenes/scenes.h"

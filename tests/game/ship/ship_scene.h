@@ -1,6 +1,6 @@
 // Small match scenes for the ship's tests: a world with a sound manager that knows the
 // ship's sounds, a camera with its shake, a match controller, and helpers to run the
-// clock by hand.
+// clock by hand (test_support::game_world).
 #pragma once
 #include <algorithm>
 #include <memory>
@@ -14,8 +14,9 @@
 #include "game/core/audio_manager.h"
 #include "game/core/static_astroid_name.h"
 #include "game/match/in_game_settings.h"
-#include "game/ship/camera_shake.h"
+#include "game/core/camera_shake.h"
 #include "game/ship/ship_controller.h"
+#include "support/game_world.h"
 
 namespace ship_test {
 
@@ -31,28 +32,9 @@ inline engine::object_template empty_template(std::string name) {
     return t;
 }
 
-inline void reset_shared_state() {
-    using s = game::static_astroid_name;
-    s::name_of_astroid.clear();
-    s::hit_count_astroid = 0;
-    s::count_to_destroy = 5;
-    s::current_locked_ship.clear();
-    s::current_locked_ship_list.clear();
-    s::ship_destroyed = false;
-    s::ship_boosted = false;
-    s::destoy_for_win = 0;
-    game::ship_controller::z = 0.0f;
-    game::ship_controller::speed = 70.0f;
-    game::ship_controller::self_ship_transform = engine::vec3(0.0f);
-    game::CameraShake::shake_controll = false;
-}
-
-class scene {
+class scene : public test_support::game_world {
 public:
-    static constexpr float step = 0.02f;
-
     scene() {
-        reset_shared_state();
         auto clip = std::make_shared<engine::audio_clip>();
         clip->name = "tone";
         clip->samples.assign(4800, 0.1f);
@@ -66,27 +48,12 @@ public:
         camera = &w.create_object("Main Camera");
         shake = &camera->add_component<game::CameraShake>();
     }
-    ~scene() { reset_shared_state(); }
-
-    // One frame of one physics step.
-    void frame() { w.advance(step); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
-    // Runs frames until the game clock has reached `t` seconds.
-    void run_until(double t) {
-        while (w.game_time() < t) frame();
-    }
-
-    int plays(std::string_view name) {
-        return static_cast<int>(std::count_if(w.audio().sound_log().begin(), w.audio().sound_log().end(),
-                                              [&](const auto& p) { return p.name == name; }));
-    }
     float volume(std::string_view name) {
         for (const auto& s : manager->sounds)
             if (s.name == name) return s.source ? s.source->volume : -1.0f;
         return -1.0f;
     }
+
     int count_named(std::string_view name) {
         return static_cast<int>(std::count_if(w.objects().begin(), w.objects().end(), [&](const auto& o) {
             return o->name == name && !o->destroyed();
@@ -98,12 +65,7 @@ public:
             if (o->name == name && !o->destroyed()) out.push_back(o.get());
         return out;
     }
-    bool logged(std::string_view fragment) {
-        return std::any_of(w.log().lines().begin(), w.log().lines().end(),
-                           [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
-    }
 
-    engine::world w;
     game::audio_manager* manager = nullptr;
     engine::scene_object* camera = nullptr;
     game::CameraShake* shake = nullptr;

@@ -1,4 +1,5 @@
-#include "game/scenes/autopilot.h"
+#include "game/bot/autopilot.h"
+#include "game/game.h"
 
 #include <algorithm>
 #include <cmath>
@@ -576,7 +577,8 @@ void autopilot::watch_shots() {
     // the ship); only those that have flown count.
     float fastest = 0.0f;
     for (const bullet_self* shot : world().find_components<bullet_self>())
-        if (shot->current_speed() > ship_controller::speed) fastest = std::max(fastest, shot->current_speed());
+        if (shot->current_speed() > ship_controller::speed)
+            fastest = std::max(fastest, shot->current_speed());
     if (fastest > 0.0f) observed_shot_speed_ = fastest * world().fixed_delta_time();
 }
 
@@ -591,6 +593,10 @@ bool switch_autopilot(engine::world& w, bool on) {
     }
     pilot->engage(on);
     return true;
+}
+
+bool set_autopilot(engine::world& w, bool on) {
+    return switch_autopilot(w, on);
 }
 
 }  // namespace game

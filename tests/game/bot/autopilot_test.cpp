@@ -1,4 +1,4 @@
-#include "game/scenes/autopilot.h"
+#include "game/bot/autopilot.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,10 @@
 #include "game/match/herd_manager.h"
 #include "game/match/in_game_settings.h"
 #include "game/scenes/scenes.h"
-#include "game/ship/camera_shake.h"
+#include "game/core/camera_shake.h"
 #include "game/ship/firing.h"
 #include "game/ship/ship_controller.h"
+#include "support/game_world.h"
 
 namespace {
 
@@ -26,15 +27,6 @@ using engine::vec3;
 using game::autopilot;
 using game::ship_controller;
 using game::static_astroid_name;
-
-void reset_shared_state() {
-    static_astroid_name::current_locked_ship_list.clear();
-    static_astroid_name::ship_boosted = false;
-    static_astroid_name::destoy_for_win = 0;
-    ship_controller::z = 0.0f;
-    ship_controller::speed = 70.0f;
-    game::CameraShake::shake_controll = false;
-}
 
 engine::object_template empty_template(std::string name) {
     engine::object_template t;
@@ -46,11 +38,8 @@ engine::object_template empty_template(std::string name) {
 // A ship at the origin facing +Z with both layouts' joysticks and a one-weapon gun whose
 // shots are empty objects named "shot"; pirates, way points and panels are added per test.
 // Without a physics system the ship turns but stays where it is.
-struct match_rig {
-    static constexpr float step = 0.02f;
-
+struct match_rig : test_support::game_world {
     match_rig() {
-        reset_shared_state();
         w.store().write_int("button_type", 1);
         auto& root = w.create_object("ship");
         body = &root.add_component<engine::rigid_body>();
@@ -74,8 +63,6 @@ struct match_rig {
         ship->all_joystick = {sticks[0], sticks[1]};
         w.create_object("Main Camera").add_component<game::CameraShake>();
     }
-    ~match_rig() { reset_shared_state(); }
-
     autopilot& switch_on() {
         w.flush_pending();
         EXPECT_TRUE(game::set_autopilot(w, true));
@@ -89,9 +76,6 @@ struct match_rig {
         p.transform().set_position(at);
         return p;
     }
-    void run_until(double t) {
-        while (w.game_time() < t - 1e-6) w.advance(step);
-    }
     float angle_to(const engine::scene_object& o) const {
         return engine::angle(ship->transform().forward(),
                              o.transform().position() - ship->transform().position());
@@ -102,7 +86,6 @@ struct match_rig {
         return n;
     }
 
-    engine::world w;
     engine::rigid_body* body = nullptr;
     game::firing* gun = nullptr;
     ship_controller* ship = nullptr;

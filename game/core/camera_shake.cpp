@@ -1,4 +1,4 @@
-#include "game/ship/camera_shake.h"
+#include "game/core/camera_shake.h"
 
 #include "engine/core/world.h"
 #include "game/core/game_statics.h"

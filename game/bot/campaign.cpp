@@ -1,4 +1,4 @@
-#include "game/scenes/campaign.h"
+#include "game/bot/campaign.h"
 #include "game/game.h"
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include "engine/store/store.h"
 #include "engine/widgets/widget_system.h"
 #include "game/core/saved_progress.h"
-#include "game/scenes/autopilot.h"
+#include "game/bot/autopilot.h"
 
 namespace game {
 
