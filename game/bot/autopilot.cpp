@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/core/portable_math.h"
 #include "engine/core/camera.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -283,8 +284,8 @@ autopilot::aim autopilot::aim_at(const engine::vec3& point) const {
     const engine::vec3 local = me.inverse_transform_direction(to);
     aim a;
     a.distance = engine::magnitude(to);
-    a.yaw = degrees_of(std::atan2(local.x, local.z));
-    a.pitch = degrees_of(std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)));
+    a.yaw = degrees_of(engine::portable::atan2(local.x, local.z));
+    a.pitch = degrees_of(engine::portable::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)));
     a.off_nose = engine::angle(me.forward(), to);
     return a;
 }
@@ -298,8 +299,8 @@ void autopilot::weave(aim& a) const {
     const float share = std::clamp((a.distance - reach) / reach, 0.0f, 1.0f);
     if (share <= 0.0f) return;
     const float phase = static_cast<float>(world().game_time()) * 6.2831853f / weave_period;
-    a.yaw += weave_degrees * share * std::sin(phase);
-    a.pitch += weave_degrees * share * 0.7f * std::cos(phase);
+    a.yaw += weave_degrees * share * engine::portable::sin(phase);
+    a.pitch += weave_degrees * share * 0.7f * engine::portable::cos(phase);
 }
 
 void autopilot::find_hazards() {
@@ -381,8 +382,8 @@ bool autopilot::crosshair_aim(const engine::vec3& point, aim& a) const {
     const engine::transform& me = ship_->transform();
     const engine::vec3 seen = me.inverse_transform_direction(point - cam->transform().position());
     if (seen.z <= 0.0f) return false;  // behind: the plain aim turns the ship round
-    a.yaw = degrees_of(std::atan2(seen.x, seen.z)) - rest_offset.x;
-    a.pitch = degrees_of(std::atan2(seen.y, seen.z)) - rest_offset.y;
+    a.yaw = degrees_of(engine::portable::atan2(seen.x, seen.z)) - rest_offset.x;
+    a.pitch = degrees_of(engine::portable::atan2(seen.y, seen.z)) - rest_offset.y;
     return true;
 }
 
@@ -421,7 +422,7 @@ void autopilot::decide_fire(const aim& a) {
         const engine::vec3 to = o->transform().position() - me.position();
         const float d = engine::magnitude(to);
         if (d >= reach || d <= 0.0f) continue;
-        fire = engine::angle(me.forward(), to) < fire_cone_degrees + degrees_of(std::atan(h.radius / d));
+        fire = engine::angle(me.forward(), to) < fire_cone_degrees + degrees_of(engine::portable::atan(h.radius / d));
     }
     // A red crosshair: the shots home on the last pirate it locked.
     const auto& locked = static_astroid_name::current_locked_ship_list;
@@ -479,7 +480,7 @@ void autopilot::decide_roll(bool cruising) {
         hold_roll(0);
         return;
     }
-    const float bank = degrees_of(std::atan2(right.y, up.y));  // right wing up is positive
+    const float bank = degrees_of(engine::portable::atan2(right.y, up.y));  // right wing up is positive
     const float limit = roll_held_ != 0 ? 4.0f : level_bank_degrees;
     if (bank > limit)
         hold_roll(-1);

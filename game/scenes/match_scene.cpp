@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/portable_math.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/store/store.h"
@@ -99,8 +100,8 @@ vec3 shell_point(int i, int count, float inner, float outer, unsigned seed) {
     const float y = 1.0f - 2.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
     const float r = std::sqrt(std::max(0.0f, 1.0f - y * y));
     const float a = 2.39996323f * static_cast<float>(i) + static_cast<float>(seed % 101u);
-    const float t = 0.5f + 0.5f * std::sin(static_cast<float>(seed) * 0.013f + 1.7f * static_cast<float>(i));
-    return vec3(r * std::cos(a), y, r * std::sin(a)) * (inner + (outer - inner) * t);
+    const float t = 0.5f + 0.5f * engine::portable::sin(static_cast<float>(seed) * 0.013f + 1.7f * static_cast<float>(i));
+    return vec3(r * engine::portable::cos(a), y, r * engine::portable::sin(a)) * (inner + (outer - inner) * t);
 }
 
 engine::object_template asteroid_template(const mission_info& mission, bool boosted) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/portable_math.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "game/core/static_astroid_name.h"
@@ -103,7 +104,7 @@ void boost_view::on_frame() {
 
 void warning_blink::on_frame() {
     bool any = false;
-    const float pulse = 0.5f + 0.5f * std::sin(static_cast<float>(world().game_time()) * 14.0f);
+    const float pulse = 0.5f + 0.5f * engine::portable::sin(static_cast<float>(world().game_time()) * 14.0f);
     for (std::size_t i = 0; i < animators.size(); ++i) {
         const engine::animator* a = animators[i].get();
         const bool blink = a && a->get_bool("blink");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/portable_math.h"
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
 #include "engine/store/store.h"
@@ -258,7 +259,7 @@ void flyby::on_frame() {
 void flyby::place(float travelled) {
     const vec3 direction = engine::normalized(to - from);
     transform().local_position = from + direction * travelled;
-    const float bank = bank_degrees * std::sin(clock_ * 6.2831853f / std::max(bank_period, 0.1f));
+    const float bank = bank_degrees * engine::portable::sin(clock_ * 6.2831853f / std::max(bank_period, 0.1f));
     transform().local_rotation = engine::look_rotation(direction) * engine::euler(0.0f, 0.0f, bank);
 }
 
@@ -269,7 +270,7 @@ void loading_animation::on_start() {
 void loading_animation::on_frame() {
     clock_ += world().unscaled_delta_time();
     if (bar) bar->fill_amount = engine::clamp01(clock_ / std::max(seconds, 0.01f));
-    if (caption) caption->color.a = 0.65f + 0.35f * std::sin(clock_ * 12.0f);
+    if (caption) caption->color.a = 0.65f + 0.35f * engine::portable::sin(clock_ * 12.0f);
 }
 
 void launch_animation::on_frame() {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/portable_math.h"
 #include "engine/core/world.h"
 #include "engine/store/store.h"
 #include "game/core/saved_progress.h"
@@ -99,7 +100,7 @@ std::string two_lines(const std::string& name, std::size_t max_line) {
 vec3 station_position(int card) {
     const float angle =
         (static_cast<float>(card) - (card_count - 1) * 0.5f) * station_spacing / station_radius;
-    return {station_radius * std::sin(angle), 0.0f, -station_radius * std::cos(angle)};
+    return {station_radius * engine::portable::sin(angle), 0.0f, -station_radius * engine::portable::cos(angle)};
 }
 
 // What the camera looks at from a mission's station: the camera keeps looking along +Z,
@@ -139,10 +140,10 @@ void build_preview(engine::world& w, const mission_info& m, const vec3& station)
     for (int i = 0; i < pirates; ++i) {
         const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(pirates);
         auto& pirate = w.create_object("mission_pirate_" + n + "_" + std::to_string(i), &ring);
-        pirate.transform().local_position = {18.0f * std::cos(a), rng.range(-3.0f, 3.0f),
-                                             18.0f * std::sin(a)};
+        pirate.transform().local_position = {18.0f * engine::portable::cos(a), rng.range(-3.0f, 3.0f),
+                                             18.0f * engine::portable::sin(a)};
         // Nose along the circle, the way the ring turns.
-        pirate.transform().local_rotation = engine::look_rotation(vec3(std::sin(a), 0.0f, -std::cos(a)));
+        pirate.transform().local_rotation = engine::look_rotation(vec3(engine::portable::sin(a), 0.0f, -engine::portable::cos(a)));
         pirate.transform().local_scale = vec3(5.0f);
         art::add_pirate_ship_model(
             pirate, pirate_looks[static_cast<std::size_t>(i) % pirate_looks.size()],

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/portable_math.h"
 #include "engine/core/world.h"
 
 namespace game::art {
@@ -24,7 +25,7 @@ void art_pulse::on_start() {
 void art_pulse::on_frame() {
     if (period <= 0) return;
     const float t = static_cast<float>(std::fmod(world().game_time() + phase, double(period))) / period;
-    const float wave = 0.5f + 0.5f * std::sin(t * engine::tau);
+    const float wave = 0.5f + 0.5f * engine::portable::sin(t * engine::tau);
     set_alpha(object(), alpha_low + (1.0f - alpha_low) * wave);
     if (scale_depth != 0) transform().local_scale = base_scale_ * (1.0f + scale_depth * (2.0f * wave - 1.0f));
 }

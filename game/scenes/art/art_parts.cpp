@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/portable_math.h"
 #include "engine/core/world.h"
 #include "engine/render/mesh.h"
 #include "game/scenes/art/presets.h"
@@ -57,7 +58,7 @@ mesh_data ring(float radius, float width, float depth, int segments) {
     for (int i = 0; i < segments; ++i) {
         const float a = 360.0f * static_cast<float>(i) / static_cast<float>(segments);
         const float r = a * pi / 180.0f;
-        b.add(segment, engine::meshes::part_transform(vec3(std::cos(r) * radius, std::sin(r) * radius, 0),
+        b.add(segment, engine::meshes::part_transform(vec3(engine::portable::cos(r) * radius, engine::portable::sin(r) * radius, 0),
                                                       vec3(0, 0, a), vec3(width, arc, depth)));
     }
     return b.take();

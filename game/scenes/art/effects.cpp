@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/portable_math.h"
 #include "engine/core/random.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/art_motion.h"
@@ -299,7 +300,7 @@ model add_player_shot_model(engine::scene_object& parent, int weapon_index) {
                         } else if (i == 10) {  // the heavy bolt: three cores in a triangle
                             for (int k = 0; k < 3; ++k) {
                                 const float a = 2.0944f * static_cast<float>(k) + 1.5708f;
-                                p.add(gem(1), {std::cos(a) * r * 0.45f, std::sin(a) * r * 0.45f, 0}, {},
+                                p.add(gem(1), {engine::portable::cos(a) * r * 0.45f, engine::portable::sin(a) * r * 0.45f, 0}, {},
                                       {r * 0.3f, r * 0.3f, l * 0.5f});
                             }
                         } else {

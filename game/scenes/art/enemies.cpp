@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/portable_math.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/art_parts.h"
 
@@ -37,7 +38,7 @@ std::vector<vec2> polygon(int sides, float rx, float ry, float start_degrees = 0
     for (int i = 0; i < sides; ++i) {
         const float a =
             (start_degrees + 360.0f * static_cast<float>(i) / static_cast<float>(sides)) * pi / 180.0f;
-        out.emplace_back(std::cos(a) * rx, std::sin(a) * ry);
+        out.emplace_back(engine::portable::cos(a) * rx, engine::portable::sin(a) * ry);
     }
     return out;
 }
@@ -90,11 +91,11 @@ vehicle_meshes reaver() {
     constexpr int steps = 10;
     for (int i = 0; i <= steps; ++i) {
         const float t = static_cast<float>(i) / steps;
-        blade.emplace_back(0.22f + 1.55f * std::sin(pi * t), 1.9f - 3.4f * t);
+        blade.emplace_back(0.22f + 1.55f * engine::portable::sin(pi * t), 1.9f - 3.4f * t);
     }
     for (int i = steps; i >= 0; --i) {
         const float t = static_cast<float>(i) / steps;
-        blade.emplace_back(0.22f + 1.15f * std::sin(pi * t), 1.55f - 2.8f * t);
+        blade.emplace_back(0.22f + 1.15f * engine::portable::sin(pi * t), 1.55f - 2.8f * t);
     }
     hull.add_pair(plate(blade, 0.07f), {0, 0, 0}, {}, vec3(1), blood);
     hull.add_pair(cone(0.08f, 0.6f, 6), {1.95f, 0, 0.3f}, {0, 0, -90}, vec3(1), bone);
@@ -172,11 +173,11 @@ vehicle_meshes hive() {
     for (int i = 0; i < 6; ++i) {
         const float a = 60.0f * static_cast<float>(i) + 30.0f;
         const float r = a * pi / 180.0f;
-        hull.add(box({0.45f, 2.2f, 0.5f}), {std::cos(r) * 2.9f, std::sin(r) * 2.9f, 0.3f}, {0, 0, a - 90},
+        hull.add(box({0.45f, 2.2f, 0.5f}), {engine::portable::cos(r) * 2.9f, engine::portable::sin(r) * 2.9f, 0.3f}, {0, 0, a - 90},
                  vec3(1), black);
-        hull.add(cone(0.28f, 1.6f, 6), {std::cos(r) * 5.2f, std::sin(r) * 5.2f, 0.3f}, {0, 0, a - 90},
+        hull.add(cone(0.28f, 1.6f, 6), {engine::portable::cos(r) * 5.2f, engine::portable::sin(r) * 5.2f, 0.3f}, {0, 0, a - 90},
                  vec3(1), bone);
-        hull.add(cone(0.22f, 1.8f, 6), {std::cos(r + 0.52f) * 4.2f, std::sin(r + 0.52f) * 4.2f, 1.5f},
+        hull.add(cone(0.22f, 1.8f, 6), {engine::portable::cos(r + 0.52f) * 4.2f, engine::portable::sin(r + 0.52f) * 4.2f, 1.5f},
                  along_z, vec3(1), blood);
     }
     hull.add(cylinder(1.0f, 1.0f, 12), {0, 0, -2.6f}, along_z, vec3(1), black);
@@ -185,7 +186,7 @@ vehicle_meshes hive() {
     glow.add(cylinder(0.8f, 0.06f, 12), {0, 0, -3.12f}, along_z);
     for (int i = 0; i < 6; ++i) {
         const float r = (60.0f * static_cast<float>(i)) * pi / 180.0f;
-        glow.add(box({0.2f, 0.2f, 0.2f}), {std::cos(r) * 4.2f, std::sin(r) * 4.2f, 0.8f});
+        glow.add(box({0.2f, 0.2f, 0.2f}), {engine::portable::cos(r) * 4.2f, engine::portable::sin(r) * 4.2f, 0.8f});
     }
     return {hull.take(), glass.take(), glow.take()};
 }
@@ -230,7 +231,7 @@ vehicle_meshes seeker() {
     for (int i = 0; i < 4; ++i) {
         const float a = 45.0f + 90.0f * static_cast<float>(i);
         const float r = a * pi / 180.0f;
-        hull.add(cone(0.12f, 0.8f, 6), {std::cos(r) * 0.75f, std::sin(r) * 0.75f, -0.2f}, {0, 0, a - 90},
+        hull.add(cone(0.12f, 0.8f, 6), {engine::portable::cos(r) * 0.75f, engine::portable::sin(r) * 0.75f, -0.2f}, {0, 0, a - 90},
                  vec3(1), bone);
     }
     glow.add(gem(1), {0, 0, 0.55f}, {}, {0.24f, 0.24f, 0.12f});
@@ -245,13 +246,13 @@ vehicle_meshes wheel() {
     for (int i = 0; i < 3; ++i) {
         const float a = 90.0f + 120.0f * static_cast<float>(i);
         const float r = a * pi / 180.0f;
-        hull.add(box({0.08f, 0.55f, 0.1f}), {std::cos(r) * 0.58f, std::sin(r) * 0.58f, 0}, {0, 0, a - 90},
+        hull.add(box({0.08f, 0.55f, 0.1f}), {engine::portable::cos(r) * 0.58f, engine::portable::sin(r) * 0.58f, 0}, {0, 0, a - 90},
                  vec3(1), black);
     }
     glow.add(gem(1), {0, 0, 0.3f}, {}, {0.16f, 0.16f, 0.1f});
     for (int i = 0; i < 3; ++i) {
         const float r = (30.0f + 120.0f * static_cast<float>(i)) * pi / 180.0f;
-        glow.add(box({0.08f, 0.08f, 0.32f}), {std::cos(r) * 0.85f, std::sin(r) * 0.85f, 0});
+        glow.add(box({0.08f, 0.08f, 0.32f}), {engine::portable::cos(r) * 0.85f, engine::portable::sin(r) * 0.85f, 0});
     }
     return {hull.take(), glass.take(), glow.take()};
 }
@@ -299,7 +300,7 @@ vehicle_meshes observatory() {
     for (int i = 0; i < 4; ++i) {
         const float a = 90.0f * static_cast<float>(i) + 45.0f;
         const float r = a * pi / 180.0f;
-        solar_panel(hull, {std::cos(r) * 0.9f, std::sin(r) * 0.9f, -0.2f}, {0, 0, a}, 1.1f, 0.45f);
+        solar_panel(hull, {engine::portable::cos(r) * 0.9f, engine::portable::sin(r) * 0.9f, -0.2f}, {0, 0, a}, 1.1f, 0.45f);
     }
     hull.add(cone(0.45f, 0.2f, 16), {0, 0, 0.72f}, {-90, 0, 0}, vec3(1), white);
     hull.add(cylinder(0.02f, 0.3f, 4), {0, 0, 0.85f}, along_z, vec3(1), panel_line);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/portable_math.h"
 #include "engine/core/random.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/art_motion.h"
@@ -143,8 +144,8 @@ mesh_data planet_mesh(int style) {
             // Bands by latitude, bent by noise so they swirl.
             const float warp = engine::meshes::fractal_noise(n * 3.0f, seed, 4);
             const float lat = n.y * 7.0f + warp * 0.9f;
-            const float band = 0.5f + 0.5f * std::sin(lat * 2.3f);
-            const float fine = 0.5f + 0.5f * std::sin(lat * 7.1f + warp * 2.0f);
+            const float band = 0.5f + 0.5f * engine::portable::sin(lat * 2.3f);
+            const float fine = 0.5f + 0.5f * engine::portable::sin(lat * 7.1f + warp * 2.0f);
             color c = mix(p.a, p.b, band);
             c = mix(c, p.c, fine * 0.45f);
             // A storm spot.
@@ -182,7 +183,7 @@ mesh_data ring_mesh(color tint) {
             const auto base = static_cast<std::uint32_t>(m.vertices.size());
             for (int i = 0; i <= segments; ++i) {
                 const float a = 2.0f * pi * static_cast<float>(i) / segments;
-                const vec3 dir(std::cos(a), 0, std::sin(a));
+                const vec3 dir(engine::portable::cos(a), 0, engine::portable::sin(a));
                 m.vertices.push_back({dir * radii[band], vec3(0, side, 0), c});
                 m.vertices.push_back({dir * radii[band + 1], vec3(0, side, 0), c});
             }
@@ -254,8 +255,8 @@ void add_nebula_backdrop(engine::scene_object& parent, int mission, float distan
     for (int k = 0; k < clouds; ++k) {
         // Clouds gather in a band across the sky, as in a galaxy's plane.
         const float yaw = rng.range(0.0f, 2.0f * pi);
-        const float pitch = rng.range(-0.45f, 0.45f) + 0.3f * std::sin(yaw * 2.0f);
-        const vec3 dir(std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw));
+        const float pitch = rng.range(-0.45f, 0.45f) + 0.3f * engine::portable::sin(yaw * 2.0f);
+        const vec3 dir(engine::portable::cos(pitch) * engine::portable::sin(yaw), engine::portable::sin(pitch), engine::portable::cos(pitch) * engine::portable::cos(yaw));
         const color c = mix(look.nebula_a, look.nebula_b, rng.value());
         // One draw per statement: the order of function arguments is up to the compiler.
         const float reach = rng.range(0.85f, 1.15f);
@@ -266,7 +267,7 @@ void add_nebula_backdrop(engine::scene_object& parent, int mission, float distan
     for (int k = 0; k < 3; ++k) {
         const float yaw = rng.range(0.0f, 2.0f * pi);
         const float pitch = rng.range(-0.6f, 0.6f);
-        const vec3 dir(std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw));
+        const vec3 dir(engine::portable::cos(pitch) * engine::portable::sin(yaw), engine::portable::sin(pitch), engine::portable::cos(pitch) * engine::portable::cos(yaw));
         add_glow_sprite(holder, "far_sun", dir * distance, {1.0f, 0.92f, 0.8f, 1}, distance * 0.02f, 3.0f);
     }
 }
@@ -293,8 +294,8 @@ model add_waypoint_marker(engine::scene_object& parent) {
                         // Four chevrons on the rim.
                         for (int i = 0; i < 4; ++i)
                             p.add(octahedron(r * 0.09f),
-                                  {std::cos(static_cast<float>(i) * pi / 2) * r * 1.1f,
-                                   std::sin(static_cast<float>(i) * pi / 2) * r * 1.1f, 0});
+                                  {engine::portable::cos(static_cast<float>(i) * pi / 2) * r * 1.1f,
+                                   engine::portable::sin(static_cast<float>(i) * pi / 2) * r * 1.1f, 0});
                         return p.take();
                     }),
         additive_material(cyan, 3.0f, 0.8f));
@@ -376,7 +377,7 @@ model add_jump_gate_model(engine::scene_object& parent) {
                         for (int i = 0; i < 8; ++i) {
                             const float a = 45.0f * static_cast<float>(i);
                             const float rad = a * pi / 180.0f;
-                            const vec3 at(std::cos(rad) * (r + 0.6f), std::sin(rad) * (r + 0.6f), 0);
+                            const vec3 at(engine::portable::cos(rad) * (r + 0.6f), engine::portable::sin(rad) * (r + 0.6f), 0);
                             p.add(box({1.6f, 1.0f, 2.2f}), at, {0, 0, a}, vec3(1), dark);
                             p.add(box({1.65f, 0.3f, 2.25f}), at, {0, 0, a}, vec3(1), stripe);
                         }
@@ -392,7 +393,7 @@ model add_jump_gate_model(engine::scene_object& parent) {
                         for (int i = 0; i < 8; ++i) {
                             const float rad = (45.0f * static_cast<float>(i) + 22.5f) * pi / 180.0f;
                             p.add(box({0.4f, 0.4f, 1.3f}),
-                                  {std::cos(rad) * (r + 0.5f), std::sin(rad) * (r + 0.5f), 0});
+                                  {engine::portable::cos(rad) * (r + 0.5f), engine::portable::sin(rad) * (r + 0.5f), 0});
                         }
                         return p.take();
                     }),

@@ -24,8 +24,6 @@ const char* const covered[] = {"engine", "game"};
 // portable functions themselves.
 const char* const never_simulation[] = {"engine/platform", "engine/audio", "engine/core/portable_math.h",
                                         "engine/core/portable_math.cpp"};
-// Not converted yet; take each one off this list once its calls go through engine::portable.
-const char* const not_yet_converted[] = {"game/scenes", "game/bot"};
 
 bool is_ident(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -182,7 +180,7 @@ bool under(const std::string& rel, const char* folder) {
 
 TEST(PortableMathSource, SimulationCodeCallsNoPlatformTrigonometry) {
     const fs::path root = STARWARD_SOURCE_DIR;
-    std::vector<std::string> violations, still_to_convert;
+    std::vector<std::string> violations;
     int files = 0;
     for (const char* top : covered) {
         ASSERT_TRUE(fs::is_directory(root / top)) << "covered folder missing: " << top;
@@ -194,21 +192,15 @@ TEST(PortableMathSource, SimulationCodeCallsNoPlatformTrigonometry) {
             if (std::any_of(std::begin(never_simulation), std::end(never_simulation),
                             [&](const char* f) { return under(rel, f); }))
                 continue;
-            const bool pending = std::any_of(std::begin(not_yet_converted), std::end(not_yet_converted),
-                                             [&](const char* f) { return under(rel, f); });
             ++files;
             for (const auto& f : platform_trig_calls(read_file(entry.path())))
-                (pending ? still_to_convert : violations).push_back(rel + ":" + std::to_string(f.line) + ": " + f.call);
+                violations.push_back(rel + ":" + std::to_string(f.line) + ": " + f.call);
         }
     }
     EXPECT_GT(files, 50) << "the source tree was not found under " << root;
     std::string list;
     for (const auto& v : violations) list += "\n  " + v;
     EXPECT_TRUE(violations.empty()) << "call engine::portable instead of the platform's trigonometry:" << list;
-    if (!still_to_convert.empty()) {
-        std::cout << still_to_convert.size() << " platform trigonometry calls left in folders not converted yet:\n";
-        for (const auto& v : still_to_convert) std::cout << "  " << v << "\n";
-    }
 }
 
 }  // namespace
