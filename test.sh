@@ -38,4 +38,6 @@ if [ "${CI:-}" = "true" ]; then
     # Same recording, same game: Release (g++), the sanitizer build (g++) and a clang build.
     cmake --build --preset fuzz --target starward -j "$jobs" >/dev/null
     tools/replay_check.sh build/release/starward build/asan/starward build/fuzz/starward
+    # The browser build: the unit tests under node, then the page in headless Chromium.
+    ./web.sh --test
 fi

@@ -8,6 +8,7 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/sdl/sdl_audio.h"
 #include "engine/platform/sdl/sdl_url_opener.h"
+#include "engine/store/sqlite_store.h"
 #include "engine/widgets/widget_system.h"
 
 namespace starward {
@@ -31,32 +32,6 @@ public:
 
 
 }  // namespace
-
-namespace {
-engine::widget_system* widgets_of(engine::world& w) {
-    auto* ws = w.system<engine::widget_system>();
-    if (!ws) w.log().write("script: this world has no widgets");
-    return ws;
-}
-}  // namespace
-
-void frontend::press_widget(engine::world& w, const std::string& name, const std::string& action) {
-    std::string problem;
-    if (auto* ws = widgets_of(w); ws && !ws->press_widget(w, name, action, problem))
-        w.log().write("script: button " + name + " " + action + ": " + problem);
-}
-
-void frontend::scroll_widget(engine::world& w, const std::string& name, float value) {
-    std::string problem;
-    if (auto* ws = widgets_of(w); ws && !ws->scroll_widget(w, name, value, problem))
-        w.log().write("script: scroll " + name + ": " + problem);
-}
-
-void frontend::set_joystick(engine::world& w, float h, float v) {
-    std::string problem;
-    if (auto* ws = widgets_of(w); ws && !ws->set_joystick(w, h, v, problem))
-        w.log().write("script: joystick: " + problem);
-}
 
 namespace {
 
@@ -148,6 +123,16 @@ std::unique_ptr<frontend> make_frontend(const run_options& options) {
     if (!options.headless) return std::make_unique<window_frontend>();
     if (options.screenshot) return std::make_unique<offscreen_frontend>();
     return std::make_unique<headless_frontend>();
+}
+
+std::unique_ptr<engine::key_value_store> open_platform_save(const run_options& options, std::filesystem::path& dir,
+                                                            std::function<void(const std::string&)> report) {
+    dir = options.save_dir ? std::filesystem::path(*options.save_dir) : engine::default_save_dir();
+    return engine::open_save(dir, std::move(report));
+}
+
+void close_platform_save(engine::key_value_store& save) {
+    if (auto* s = dynamic_cast<engine::sqlite_store*>(&save)) s->close();
 }
 
 }  // namespace starward

@@ -2,10 +2,13 @@
 // nothing at all (headless). Scripted widget presses go through here too, since they
 // need the widgets' screen positions.
 #pragma once
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace engine {
+class key_value_store;
 class world;
 }
 
@@ -34,5 +37,12 @@ public:
 };
 
 std::unique_ptr<frontend> make_frontend(const run_options& options);
+
+// The platform's saved progress: SQLite in the save directory on the desktop (`dir` is set
+// to it), the browser's own storage on the page. Never fails: problems go to `report`.
+std::unique_ptr<engine::key_value_store> open_platform_save(const run_options& options, std::filesystem::path& dir,
+                                                            std::function<void(const std::string&)> report);
+// Writes what is pending before the save goes.
+void close_platform_save(engine::key_value_store& save);
 
 }  // namespace starward

@@ -1,5 +1,6 @@
 // Runs the game from the command line's options: headless at a fixed frame length, or
-// in a window; applies the input script, and writes the state dump at the end.
+// in a window; applies the input script, and writes the state dump at the end. The pieces:
+// session.h (set-up and one frame), script_driver.h, recording.h, state_dump.h.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -40,17 +41,5 @@ enum exit_code : int { exit_ok = 0, exit_internal_error = 1, exit_bad_input = 2 
 // Runs the game; returns the exit code. Problems with the inputs print a message and
 // return exit_bad_input.
 int run(const run_options& options);
-
-}  // namespace starward
-
-namespace engine {
-class world;
-}
-
-namespace starward {
-
-// A hash of the simulation state: transforms, statics, store and the random generator.
-// Equal runs give equal hashes on every build.
-std::uint64_t state_hash(engine::world& w);
 
 }  // namespace starward

@@ -14,59 +14,16 @@
 // Nothing here exposes SDL or GL; a browser backend provides the same class.
 #pragma once
 #include <functional>
-#include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
+
+#include "engine/platform/contract.h"
 
 namespace engine {
 class world;
 }
 
 namespace engine::platform {
-
-// Failures of the window system, the GL context, shaders, the font or file writing; the
-// message says what failed and, where it can, what to do about it.
-class platform_error : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-struct window_options {
-    std::string title = "Starward";
-    int width = 1280;  // window size in screen units; the drawable may be larger (HiDPI)
-    int height = 720;
-    bool fullscreen = false;
-    // No visible window: SDL's offscreen driver (CI, --headless --screenshot).
-    bool offscreen = false;
-    bool vsync = true;
-    // Multisampled 3D scene: 0 or 1 turns it off. Always off on software GL (llvmpipe),
-    // where resolving the samples would cost more than drawing the frame.
-    int msaa_samples = 4;
-    // TrueType font for widget text; empty: DejaVu Sans at its Debian path.
-    std::string font_path;
-    // Gamepad buttons (SDL game controller names: "a", "b", "x", "y", "back", "start",
-    // "leftshoulder", "rightshoulder", "dpup", ..., and the triggers "lefttrigger",
-    // "righttrigger") and the keys they hold down. The left stick always drives the
-    // "Horizontal" and "Vertical" axes.
-    std::map<std::string, std::string> gamepad_keys = {
-        {"a", "space"},        {"righttrigger", "space"}, {"b", "left shift"}, {"lefttrigger", "left shift"},
-        {"leftshoulder", "e"}, {"rightshoulder", "r"},    {"start", "escape"}, {"back", "escape"},
-        {"dpup", "up"},        {"dpdown", "down"},        {"dpleft", "left"},  {"dpright", "right"},
-    };
-};
-
-// Numbers about the last rendered frame, for the frame-rate overlay and the benchmark.
-struct frame_statistics {
-    int draw_calls = 0;
-    long long triangles = 0;
-    int batches = 0;    // instanced mesh batches
-    int instances = 0;  // meshes drawn
-    int culled = 0;     // meshes outside the view, not drawn
-    int particles = 0;
-    int ui_items = 0;
-    double cpu_ms = 0;  // time on the calling thread: scene extraction and GL submission
-};
 
 class sdl_app {
 public:

@@ -1,4 +1,5 @@
 #include "game/core/game_statics.h"
+#include "game/game.h"
 
 namespace game {
 
@@ -7,19 +8,28 @@ std::vector<static_entry>& static_registry() {
     return entries;
 }
 
-void register_static(std::string name, std::function<nlohmann::json()> read) {
+void register_static(std::string name, std::function<nlohmann::json()> read, std::function<void()> reset) {
     for (auto& e : static_registry())
-        if (e.name == name) {
+        if (!name.empty() && e.name == name) {
             e.read = std::move(read);
+            e.reset = std::move(reset);
             return;
         }
-    static_registry().push_back({std::move(name), std::move(read)});
+    static_registry().push_back({std::move(name), std::move(read), std::move(reset)});
 }
+
+void register_static_reset(std::function<void()> reset) { register_static("", nullptr, std::move(reset)); }
 
 nlohmann::json dump_statics() {
     nlohmann::json out = nlohmann::json::object();
-    for (const auto& e : static_registry()) out[e.name] = e.read();
+    for (const auto& e : static_registry())
+        if (!e.name.empty()) out[e.name] = e.read();
     return out;
+}
+
+void reset_statics() {
+    for (const auto& e : static_registry())
+        if (e.reset) e.reset();
 }
 
 }  // namespace game

@@ -1,4 +1,5 @@
 #include "game/scenes/campaign.h"
+#include "game/game.h"
 
 #include <algorithm>
 

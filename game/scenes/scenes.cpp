@@ -1,4 +1,4 @@
-#include "game/scenes/scenes.h"
+#include "game/game.h"
 
 #include "engine/audio/synth/sound_bank.h"
 #include "engine/core/world.h"
@@ -26,12 +26,16 @@ void install_game(engine::world& w) {
     // worker thread; a clip asked for before it is ready is made on the spot.
     static const std::shared_ptr<engine::synth::sound_bank> bank = [] {
         auto b = engine::synth::sound_bank::from_file(data_dir() + "/sounds.json");
+#ifndef __EMSCRIPTEN__  // no threads in the browser: clips are made on first use there
         b->prepare_in_background();
+#endif
         return b;
     }();
     engine::synth::install_sound_bank(w.audio(), bank);
 }
 
 bool set_autopilot(engine::world& w, bool on) { return switch_autopilot(w, on); }
+
+void validate_data() { (void)shipped_data(); }
 
 }  // namespace game

@@ -1,11 +1,19 @@
 #include "game/ship/camera_shake.h"
 
 #include "engine/core/world.h"
+#include "game/core/game_statics.h"
 #include "game/core/player_options.h"
 
 namespace game {
 
 bool CameraShake::shake_controll = false;
+
+namespace {
+[[maybe_unused]] const bool registered = [] {
+    register_static_reset([] { CameraShake::shake_controll = false; });
+    return true;
+}();
+}  // namespace
 
 void CameraShake::shake_screen_once(float duration, float magnitude) {
     start_routine(Shake_Once(duration, magnitude));

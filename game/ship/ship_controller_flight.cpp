@@ -20,12 +20,17 @@ engine::vec3 ship_controller::self_ship_transform{0.0f};
 namespace {
 
 [[maybe_unused]] const bool registered = [] {
-    register_static("z", [] { return nlohmann::json(ship_controller::z); });
-    register_static("speed", [] { return nlohmann::json(ship_controller::speed); });
-    register_static("self_ship_transform", [] {
-        const engine::vec3& p = ship_controller::self_ship_transform;
-        return nlohmann::json::array({p.x, p.y, p.z});
-    });
+    register_static(
+        "z", [] { return nlohmann::json(ship_controller::z); }, [] { ship_controller::z = 0.0f; });
+    register_static(
+        "speed", [] { return nlohmann::json(ship_controller::speed); }, [] { ship_controller::speed = 70.0f; });
+    register_static(
+        "self_ship_transform",
+        [] {
+            const engine::vec3& p = ship_controller::self_ship_transform;
+            return nlohmann::json::array({p.x, p.y, p.z});
+        },
+        [] { ship_controller::self_ship_transform = engine::vec3(0.0f); });
     return true;
 }();
 

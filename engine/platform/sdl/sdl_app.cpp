@@ -7,7 +7,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/sdl/gl_renderer.h"
+#include "engine/platform/gl/gl_renderer.h"
 #include "engine/platform/sdl/sdl_input.h"
 #include "engine/render/render_frame.h"
 #include "engine/widgets/widgets.h"

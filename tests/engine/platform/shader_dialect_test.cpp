@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/platform.h"
-#include "engine/platform/sdl/gl_renderer.h"
-#include "engine/platform/sdl/gl_shaders.h"
+#include "engine/platform/gl/gl_renderer.h"
+#include "engine/platform/gl/gl_shaders.h"
 #include "offscreen_app.h"
 
 namespace {

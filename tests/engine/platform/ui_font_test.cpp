@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "engine/platform/platform.h"
-#include "engine/platform/sdl/ui_font.h"
+#include "engine/platform/gl/ui_font.h"
 
 namespace {
 

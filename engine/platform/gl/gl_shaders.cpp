@@ -1,4 +1,4 @@
-#include "engine/platform/sdl/gl_shaders.h"
+#include "engine/platform/gl/gl_shaders.h"
 
 namespace engine::platform::shaders {
 

@@ -1,16 +1,15 @@
-// The OpenGL 3.3 core renderer: draws a render_frame (engine/render) into an HDR target,
+// The OpenGL 3.3 core / WebGL 2 renderer: draws a render_frame (engine/render) into an HDR target,
 // blooms and tone maps it, draws the widgets on top and keeps the result for the screen
-// and for screenshots. Uses only what OpenGL ES 3.0 also has, so the browser backend can
+// and for screenshots. Uses only what OpenGL ES 3.0 also has: the SDL and the browser backends
 // share it.
 #pragma once
-#include <epoxy/gl.h>
-
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "engine/platform/sdl/ui_font.h"
+#include "engine/platform/gl/gl_api.h"
+#include "engine/platform/gl/ui_font.h"
 #include "engine/render/render_frame.h"
 
 namespace engine::platform {
@@ -20,16 +19,12 @@ struct gpu_counters {
     long long triangles = 0;
 };
 
-// The version line put before the shader sources: desktop GL 3.3, or OpenGL ES 3.0 /
-// WebGL 2 (with default precisions).
-enum class glsl_dialect { desktop_330, es_300 };
-
 class gl_program {
 public:
     gl_program() = default;
     // Compiles and links; throws platform_error with the compiler's log.
     gl_program(const char* name, const char* vertex_source, const char* fragment_source,
-               glsl_dialect dialect = glsl_dialect::desktop_330);
+               glsl_dialect dialect = native_dialect);
     ~gl_program();
     gl_program(gl_program&& other) noexcept;
     gl_program& operator=(gl_program&& other) noexcept;

@@ -1,4 +1,4 @@
-#include "engine/platform/sdl/gl_renderer.h"
+#include "engine/platform/gl/gl_renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/platform/platform.h"
-#include "engine/platform/sdl/gl_shaders.h"
+#include "engine/platform/contract.h"
+#include "engine/platform/gl/gl_shaders.h"
 #include "engine/render/texture.h"
 
 namespace engine::platform {
@@ -119,10 +119,9 @@ GLint gl_program::uniform(const char* name) {
 
 gl_renderer::gl_renderer(const std::string& font_path, int msaa_samples)
     : msaa_samples_(msaa_samples > 1 ? msaa_samples : 0), font_(font_path) {
-    if (epoxy_gl_version() < 33)
-        throw platform_error("OpenGL 3.3 is needed, the context offers " +
-                             std::to_string(epoxy_gl_version() / 10) + "." +
-                             std::to_string(epoxy_gl_version() % 10));
+    if (const int version = gl_version(); version < 33)
+        throw platform_error("OpenGL 3.3 is needed, the context offers " + std::to_string(version / 10) + "." +
+                             std::to_string(version % 10));
     // On a software rasteriser the multisample resolve alone costs more than the rest of
     // the frame; edges stay hard there.
     const auto* renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -198,7 +197,9 @@ gl_renderer::gl_renderer(const std::string& font_path, int msaa_samples)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     // Desktop GL only (ES 3.0 filters across cube faces anyway): no seams in the nebula.
+#ifndef __EMSCRIPTEN__
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+#endif
     // Faces wind so that cross(b - a, c - a) points outwards; in this left-handed world
     // that is clockwise on screen.
     glFrontFace(GL_CW);

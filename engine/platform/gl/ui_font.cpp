@@ -1,4 +1,4 @@
-#include "engine/platform/sdl/ui_font.h"
+#include "engine/platform/gl/ui_font.h"
 
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/platform/platform.h"
+#include "engine/platform/contract.h"
 
 namespace engine::platform {
 

@@ -1,0 +1,35 @@
+// Scripted widget input, shared by every frontend (desktop and browser).
+#include "app/frontend.h"
+
+#include "engine/core/world.h"
+#include "engine/widgets/widget_system.h"
+
+namespace starward {
+
+namespace {
+engine::widget_system* widgets_of(engine::world& w) {
+    auto* ws = w.system<engine::widget_system>();
+    if (!ws) w.log().write("script: this world has no widgets");
+    return ws;
+}
+}  // namespace
+
+void frontend::press_widget(engine::world& w, const std::string& name, const std::string& action) {
+    std::string problem;
+    if (auto* ws = widgets_of(w); ws && !ws->press_widget(w, name, action, problem))
+        w.log().write("script: button " + name + " " + action + ": " + problem);
+}
+
+void frontend::scroll_widget(engine::world& w, const std::string& name, float value) {
+    std::string problem;
+    if (auto* ws = widgets_of(w); ws && !ws->scroll_widget(w, name, value, problem))
+        w.log().write("script: scroll " + name + ": " + problem);
+}
+
+void frontend::set_joystick(engine::world& w, float h, float v) {
+    std::string problem;
+    if (auto* ws = widgets_of(w); ws && !ws->set_joystick(w, h, v, problem))
+        w.log().write("script: joystick: " + problem);
+}
+
+}  // namespace starward

@@ -1,0 +1,26 @@
+# The browser build's set-up, included by the top CMakeLists.txt under emscripten's
+# toolchain (the "web" preset; ./web.sh). glm, nlohmann/json and stb are header-only
+# Debian packages: their folders are linked into one include directory of the build, so
+# that none of the host's C library headers get in the way of emscripten's.
+set(STARWARD_WEB_INCLUDE ${PROJECT_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${STARWARD_WEB_INCLUDE})
+foreach(dir glm nlohmann stb)
+    if(NOT EXISTS /usr/include/${dir})
+        message(FATAL_ERROR "/usr/include/${dir} is missing: run tools/deps.sh (Debian's headers are used in the browser build too)")
+    endif()
+    file(CREATE_LINK /usr/include/${dir} ${STARWARD_WEB_INCLUDE}/${dir} SYMBOLIC)
+endforeach()
+set(STARWARD_STB_DIR ${STARWARD_WEB_INCLUDE}/stb)
+
+add_library(glm::glm INTERFACE IMPORTED)
+target_include_directories(glm::glm SYSTEM INTERFACE ${STARWARD_WEB_INCLUDE})
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${STARWARD_WEB_INCLUDE})
+
+# The first throw would abort without these; every file is compiled and linked with them.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+# emscripten 3.1.6 comes with libc++ 14: the few C++20 pieces it lacks are bridged by
+# cmake/libcxx14/ (a <coroutine> and a header every file sees first).
+include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/cmake/libcxx14)
+add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/libcxx14/compat.h")

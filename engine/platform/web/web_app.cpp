@@ -1,0 +1,279 @@
+// web_app on emscripten's HTML5 API: canvas, WebGL 2 context, events, presentation.
+#include "engine/platform/web/web_app.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/platform/gl/gl_renderer.h"
+#include "engine/platform/web/web_input.h"
+#include "engine/render/render_frame.h"
+#include "engine/widgets/widgets.h"
+
+namespace engine::platform {
+
+EM_JS(void, starward_request_fullscreen_landscape, (), {
+    const root = document.documentElement;
+    if (!root.requestFullscreen || document.fullscreenElement) return;
+    root.requestFullscreen({navigationUI : "hide"})
+        .then(function() {
+            if (screen.orientation && screen.orientation.lock) return screen.orientation.lock("landscape");
+        })
+        .catch(function() {});  // refused (a desktop browser, an iPhone): the page stays as it is
+});
+
+void request_fullscreen_landscape() { starward_request_fullscreen_landscape(); }
+
+struct web_app::impl {
+    explicit impl(const web_options& o) : options(o), input(o.window.gamepad_keys) {}
+    ~impl();
+    void close() {
+        emscripten_html5_remove_all_event_listeners();
+        renderer.reset();
+        if (context > 0) emscripten_webgl_destroy_context(context);
+    }
+
+    void open(web_app& owner);
+    void resize();
+    void gesture(bool release) {
+        if (!gestured) {
+            gestured = true;
+            if (owner->on_first_gesture) owner->on_first_gesture();
+        }
+        if (release && world_ && owner->on_release) owner->on_release();
+    }
+    void set_activity(activity now) {
+        if (now.focused == act.focused && now.visible == act.visible) return;
+        const bool lost = (act.focused && !now.focused) || (act.visible && !now.visible);
+        act = now;
+        if (lost && world_) input.release_all(world_->input());
+        if (owner->on_activity_changed) owner->on_activity_changed(now);
+    }
+
+    web_options options;
+    web_app* owner = nullptr;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+    std::unique_ptr<gl_renderer> renderer;
+    frame_extractor extractor;
+    web_input_router input;
+    frame_statistics stats;
+    world* world_ = nullptr;  // set by the first pump_events; events before it are dropped
+    vec2 css{1, 1};
+    int pixel_w = 1, pixel_h = 1;
+    float ratio = 1;
+    activity act;
+    bool gestured = false;
+};
+
+namespace {
+
+web_app::impl* active = nullptr;  // the page's one app, for the page's "tap to play"
+
+web_app::impl& self(void* user) { return *static_cast<web_app::impl*>(user); }
+
+EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* user) {
+    auto& s = self(user);
+    if (!s.world_) return EM_TRUE;
+    using phase = web_input_router::touch_phase;
+    const phase p = type == EMSCRIPTEN_EVENT_TOUCHSTART ? phase::start
+                    : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? phase::move
+                                                          : phase::end;
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        s.input.touch(s.world_->input(), t.identifier, p,
+                      vec2(static_cast<float>(t.targetX), static_cast<float>(t.targetY)));
+    }
+    if (p == phase::end) s.gesture(true);
+    return EM_TRUE;  // no scrolling, zooming or mouse events made up from the touch
+}
+
+EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* user) {
+    auto& s = self(user);
+    if (!s.world_) return EM_FALSE;
+    const vec2 at(static_cast<float>(e->targetX), static_cast<float>(e->targetY));
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        s.input.mouse_move(s.world_->input(), at);
+        return EM_FALSE;
+    }
+    s.input.mouse(s.world_->input(), e->button, type == EMSCRIPTEN_EVENT_MOUSEDOWN, at);
+    if (type == EMSCRIPTEN_EVENT_MOUSEUP) s.gesture(true);
+    return EM_TRUE;
+}
+
+EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* user) {
+    auto& s = self(user);
+    if (!s.world_) return EM_FALSE;
+    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    const std::string name = dom_key_name(e->code, e->key);
+    if (name.empty() || name == "f5" || name == "f12") return EM_FALSE;  // leave the browser's own keys alone
+    s.input.key(s.world_->input(), e->code, e->key, down, e->repeat);
+    if (down && !e->repeat && name == "f11") request_fullscreen_landscape();
+    s.gesture(!down);
+    return EM_TRUE;
+}
+
+EM_BOOL on_focus(int type, const EmscriptenFocusEvent*, void* user) {
+    auto& s = self(user);
+    activity a = s.act;
+    a.focused = type == EMSCRIPTEN_EVENT_FOCUS;
+    s.set_activity(a);
+    return EM_FALSE;
+}
+
+EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+    auto& s = self(user);
+    activity a = s.act;
+    a.visible = !e->hidden;
+    if (e->hidden) a.focused = false;
+    s.set_activity(a);
+    return EM_FALSE;
+}
+
+EM_BOOL on_resize(int, const EmscriptenUiEvent*, void* user) {
+    self(user).resize();
+    return EM_FALSE;
+}
+
+EM_BOOL on_context_lost(int, const void*, void*) {
+    emscripten_log(EM_LOG_WARN, "starward: the WebGL context was lost; reload the page");
+    return EM_TRUE;
+}
+
+}  // namespace
+
+void web_app::impl::resize() {
+    double w = 0, h = 0;
+    emscripten_get_element_css_size(options.canvas.c_str(), &w, &h);
+    css = vec2(static_cast<float>(std::max(w, 1.0)), static_cast<float>(std::max(h, 1.0)));
+    const float dpr = static_cast<float>(emscripten_get_device_pixel_ratio());
+    ratio = std::min(dpr > 0 ? dpr : 1.0f, options.max_pixel_ratio) * options.render_scale;
+    const int pw = std::max(1, static_cast<int>(std::lround(css.x * ratio)));
+    const int ph = std::max(1, static_cast<int>(std::lround(css.y * ratio)));
+    if (pw != pixel_w || ph != pixel_h) emscripten_set_canvas_element_size(options.canvas.c_str(), pw, ph);
+    pixel_w = pw;
+    pixel_h = ph;
+    input.set_geometry(css, vec2(static_cast<float>(pw), static_cast<float>(ph)));
+}
+
+void web_app::impl::open(web_app& o) {
+    owner = &o;
+    const char* canvas = options.canvas.c_str();
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    // The scene has its own depth buffer; the canvas only receives the finished image.
+    attributes.alpha = EM_FALSE;
+    attributes.depth = EM_FALSE;
+    attributes.stencil = EM_FALSE;
+    attributes.antialias = EM_FALSE;
+    attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+    attributes.enableExtensionsByDefault = EM_TRUE;  // EXT_color_buffer_float for the HDR targets
+    context = emscripten_webgl_create_context(canvas, &attributes);
+    if (context <= 0)
+        throw platform_error("cannot create a WebGL 2 context on " + options.canvas +
+                             " (this browser or device has no WebGL 2, or it is switched off)");
+    emscripten_webgl_make_context_current(context);
+    if (!emscripten_webgl_enable_extension(context, "EXT_color_buffer_float"))
+        throw platform_error("this browser cannot render into floating-point targets (EXT_color_buffer_float)");
+    resize();
+    renderer = std::make_unique<gl_renderer>(options.window.font_path, options.window.msaa_samples);
+
+    void* me = this;
+    emscripten_set_touchstart_callback(canvas, me, EM_TRUE, on_touch);
+    emscripten_set_touchmove_callback(canvas, me, EM_TRUE, on_touch);
+    emscripten_set_touchend_callback(canvas, me, EM_TRUE, on_touch);
+    emscripten_set_touchcancel_callback(canvas, me, EM_TRUE, on_touch);
+    emscripten_set_mousedown_callback(canvas, me, EM_TRUE, on_mouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, me, EM_TRUE, on_mouse);
+    emscripten_set_mousemove_callback(canvas, me, EM_TRUE, on_mouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, me, EM_TRUE, on_key);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, me, EM_TRUE, on_key);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, me, EM_TRUE, on_focus);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, me, EM_TRUE, on_focus);
+    emscripten_set_visibilitychange_callback(me, EM_TRUE, on_visibility);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, me, EM_TRUE, on_resize);
+    emscripten_set_webglcontextlost_callback(canvas, me, EM_TRUE,
+                                             reinterpret_cast<em_webgl_context_callback>(on_context_lost));
+    active = this;
+    EmscriptenVisibilityChangeEvent v;
+    if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) act.visible = !v.hidden;
+}
+
+web_app::impl::~impl() {
+    if (active == this) active = nullptr;
+    close();
+}
+
+web_app::web_app(const web_options& options) : impl_(std::make_unique<impl>(options)) { impl_->open(*this); }
+
+web_app::~web_app() = default;
+
+void web_app::pump_events(world& w) {
+    impl& s = *impl_;
+    s.world_ = &w;
+    s.resize();
+    if (emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS) {
+        std::vector<gamepad_snapshot> pads;
+        const int count = emscripten_get_num_gamepads();
+        for (int i = 0; i < count; ++i) {
+            EmscriptenGamepadEvent g;
+            if (emscripten_get_gamepad_status(i, &g) != EMSCRIPTEN_RESULT_SUCCESS || !g.connected) continue;
+            if (std::strcmp(g.mapping, "standard") != 0) continue;  // unknown layouts: no guessing
+            gamepad_snapshot pad;
+            pad.index = g.index;
+            pad.buttons.assign(g.analogButton, g.analogButton + g.numButtons);
+            pad.axes.assign(g.axis, g.axis + g.numAxes);
+            pads.push_back(std::move(pad));
+        }
+        s.input.gamepads(w.input(), pads);
+    }
+    w.set_screen_size(vec2(static_cast<float>(s.pixel_w), static_cast<float>(s.pixel_h)));
+}
+
+void web_app::render(world& w) {
+    impl& s = *impl_;
+    const auto start = std::chrono::steady_clock::now();
+    emscripten_webgl_make_context_current(s.context);
+    const vec2 size(static_cast<float>(s.pixel_w), static_cast<float>(s.pixel_h));
+    const render_frame& frame = s.extractor.extract(w, size);
+    s.renderer->draw(frame, s.pixel_w, s.pixel_h);
+    s.renderer->present(s.pixel_w, s.pixel_h);
+    const auto end = std::chrono::steady_clock::now();
+    frame_statistics& st = s.stats;
+    st.draw_calls = s.renderer->counters().draw_calls;
+    st.triangles = s.renderer->counters().triangles;
+    st.batches = frame.counts.batches;
+    st.instances = frame.counts.instances;
+    st.culled = frame.counts.culled;
+    st.particles = frame.counts.particles;
+    st.ui_items = static_cast<int>(frame.ui.items.size());
+    st.cpu_ms = std::chrono::duration<double, std::milli>(end - start).count();
+    const std::string counter = std::to_string(st.draw_calls) + " draw calls";
+    for (frame_rate_counter* fps : w.find_components<frame_rate_counter>()) fps->extra_text = counter;
+}
+
+void web_app::set_render_scale(float scale) {
+    impl_->options.render_scale = std::clamp(scale, 0.25f, 1.0f);
+    impl_->resize();
+}
+float web_app::render_scale() const { return impl_->options.render_scale; }
+float web_app::pixel_ratio() const { return impl_->ratio; }
+int web_app::width() const { return impl_->pixel_w; }
+int web_app::height() const { return impl_->pixel_h; }
+const frame_statistics& web_app::stats() const { return impl_->stats; }
+activity web_app::current_activity() const { return impl_->act; }
+
+}  // namespace engine::platform
+
+// The page's "tap to play" overlay calls this from inside its own tap handler.
+extern "C" EMSCRIPTEN_KEEPALIVE void starward_gesture() {
+    if (engine::platform::active) engine::platform::active->gesture(false);
+}

@@ -1,0 +1,180 @@
+// The browser build in headless Chromium: the page loads and shows the menu, a tap starts
+// mission 1, two fingers steer and fire at once, the autopilot wins it, the balance is paid
+// and survives a reload; a purchase survives closing the tab at once; phone viewports
+// render; the sound is not silent; the page works offline after its first load.
+// Run by ./web.sh --test (node --test) against build/web.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import * as h from "./harness.js";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../build/web");
+const figures = {};
+let site;
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(root, "starward.wasm")), "build the page first: ./web.sh");
+  site = await h.serve(root);
+});
+after(async () => {
+  await site.close();
+  const out = process.env.STARWARD_WEB_FIGURES;
+  console.log("figures " + JSON.stringify(figures));
+  if (out) fs.writeFileSync(out, JSON.stringify(figures, null, 2) + "\n");
+});
+
+async function withBrowser(run) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "starward-chromium-"));
+  const browser = await h.launch(dir);
+  try {
+    return await run(browser);
+  } finally {
+    await browser.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+async function openGame(browser, query = "", viewport = [915, 412, 2]) {
+  const page = await browser.newPage();
+  page.on("pageerror", (e) => console.log("page error: " + e.message));
+  await h.phone(page, ...viewport);
+  await page.goto(site.url + query);
+  await h.waitReady(page);
+  return page;
+}
+
+async function tapToPlay(page) {
+  const cdp = await page.createCDPSession();
+  await h.tap(cdp, 200, 200);
+  await page.waitForSelector("#start", { hidden: true });
+  return cdp;
+}
+
+async function tapWidget(page, cdp, name) {
+  const at = await h.waitWidget(page, name);
+  await h.tap(cdp, at.x, at.y);
+}
+
+test("menu, mission 1 by touch, a win, the balance paid and kept over a reload", { timeout: 600000 }, async () => {
+  await withBrowser(async (browser) => {
+    const page = await openGame(browser);
+    figures.menu_interactive_ms = await page.evaluate(() => Module.readyAt);
+    await h.frames(page, 3);
+    const menu = await page.screenshot();
+    fs.mkdirSync(path.join(root, "../web-shots"), { recursive: true });
+    fs.writeFileSync(path.join(root, "../web-shots/menu.png"), menu);
+    assert.ok(await h.distinctColours(browser, menu) > 200, "the menu is drawn, not a flat screen");
+
+    const cdp = await tapToPlay(page);
+    const balance = (await h.state(page)).prefs.int.user_price ?? 0;
+    await page.evaluate(() => { Module.starwardStats.longest = 0; });
+    await tapWidget(page, cdp, "start_button");
+    await h.waitScene(page, "one_way");
+
+    // Two fingers at once: the left thumb pushes the stick up and right, the right holds fire.
+    const stick = await h.waitWidget(page, "joystick_0");
+    const fire = await h.waitWidget(page, "fire_button_0");
+    await h.touch(cdp, "touchStart", [{ id: 11, x: stick.x, y: stick.y }]);
+    await h.touch(cdp, "touchStart", [{ id: 11, x: stick.x, y: stick.y }, { id: 12, x: fire.x, y: fire.y }]);
+    for (let i = 1; i <= 5; ++i) {
+      await h.touch(cdp, "touchMove", [{ id: 11, x: stick.x + 8 * i, y: stick.y - 8 * i }, { id: 12, x: fire.x, y: fire.y }]);
+      await h.frames(page, 1);
+    }
+    await h.frames(page, 20);
+    const held = await h.state(page);
+    const knob = await h.widget(page, "joystick_knob_0");
+    assert.ok(knob.x > stick.x + 5 && knob.y < stick.y - 5, "the stick's knob follows the thumb up and right");
+    assert.equal(held.pointers_down, 2, "both fingers are down at once");
+    await h.touch(cdp, "touchEnd", []);
+    const played = held.sounds.map((s) => s.name);
+    assert.ok(played.length > 0, "the match plays sounds");
+    const shots = await page.screenshot();
+    fs.writeFileSync(path.join(root, "../web-shots/match.png"), shots);
+
+    // The sound is not silent: the mixer's output as Web Audio received it.
+    const peak = await page.evaluate(() => Module.starwardAudio && Module.starwardAudio.peak);
+    figures.audio_peak = peak;
+    assert.ok(peak > 0.01, "the page's audio output is not silent (peak " + peak + ")");
+
+    // The autopilot flies the rest with the same controls.
+    assert.equal(await page.evaluate(() => Module._starward_set_autopilot(1)), 1);
+    await h.waitWidget(page, "win_panel", 480000);
+    figures.longest_frame_mission_1_ms = await page.evaluate(() => Module.starwardStats.longest);
+    fs.writeFileSync(path.join(root, "../web-shots/win.png"), await page.screenshot());
+    await h.frames(page, 5);
+    const paid = await h.storedInt(page, "user_price");
+    assert.ok(paid > balance, "the win pays the balance: " + balance + " -> " + paid);
+
+    await page.reload();
+    await h.waitReady(page);
+    assert.equal((await h.state(page)).prefs.int.user_price, paid, "the reloaded game reads the new balance");
+  });
+});
+
+test("a purchase survives closing the tab straight after it", { timeout: 180000 }, async () => {
+  await withBrowser(async (browser) => {
+    let page = await openGame(browser);
+    await page.evaluate(() => localStorage.setItem("starward:user_price", "i:5000"));
+    await page.goto(site.url + "?scene=load_out");
+    await h.waitReady(page);
+    const cdp = await tapToPlay(page);
+    await tapWidget(page, cdp, "next_ship_button");
+    await h.frames(page, 10);
+    await tapWidget(page, cdp, "buy_ship_button");
+    await page.close();  // no frame after the tap's own
+    page = await openGame(browser);
+    const prefs = (await h.state(page)).prefs.int;
+    assert.equal(prefs.ship_kestrel_owned, 1, "the ship is owned");
+    assert.equal(prefs.user_price, 2500, "and paid for");
+  });
+});
+
+test("phone viewports render in landscape; portrait asks to turn the phone", { timeout: 240000 }, async () => {
+  await withBrowser(async (browser) => {
+    for (const [w, hgt, dpr] of [[915, 412, 2], [915, 412, 3], [412, 915, 2], [412, 915, 3]]) {
+      const page = await openGame(browser, "", [w, hgt, dpr]);
+      await h.frames(page, 2);
+      const shot = await page.screenshot();
+      fs.writeFileSync(path.join(root, `../web-shots/menu-${w}x${hgt}@${dpr}.png`), shot);
+      const canvas = await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+      // Drawing buffer: CSS size times the pixel ratio, capped at 2.
+      assert.deepEqual(canvas, [w * Math.min(dpr, 2), hgt * Math.min(dpr, 2)]);
+      const rotate = await page.$eval("#rotate", (e) => getComputedStyle(e).display);
+      assert.equal(rotate, w > hgt ? "none" : "flex");
+      if (w > hgt) assert.ok(await h.distinctColours(browser, shot) > 200);
+      await page.close();
+    }
+  });
+});
+
+test("offline after the first load", { timeout: 180000 }, async () => {
+  await withBrowser(async (browser) => {
+    const page = await openGame(browser);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(async () => (await caches.keys()).length > 0 &&
+      (await (await caches.open((await caches.keys())[0])).keys()).length >= 10, { polling: 200 });
+    await page.setOfflineMode(true);
+    await page.reload();
+    await h.waitReady(page);
+    await h.frames(page, 2);
+    assert.ok(await h.distinctColours(browser, await page.screenshot()) > 200, "the menu is drawn offline");
+  });
+});
+
+test("mission 18's wasm work per frame", { timeout: 240000 }, async () => {
+  await withBrowser(async (browser) => {
+    const page = await openGame(browser, "?scene=one_way&bot=1", [915, 412, 1]);
+    await page.evaluate(() => localStorage.setItem("starward:level_no", "i:18"));
+    await page.reload();
+    await h.waitReady(page);
+    await h.frames(page, 60);
+    await page.evaluate(() => { Module.starwardStats.work = []; });
+    await h.frames(page, 300, 180000);
+    const work = await page.evaluate(() => Module.starwardStats.work);
+    figures.mission_18_work_median_ms = h.median(work);
+    figures.mission_18_work_max_ms = Math.max(...work);
+  });
+});
