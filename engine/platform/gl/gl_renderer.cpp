@@ -322,16 +322,27 @@ void gl_renderer::release_targets() {
 }
 
 void gl_renderer::ensure_targets(int width, int height) {
-    const int scene_w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scene_scale_)));
-    const int scene_h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scene_scale_)));
-    width_ = width;
-    height_ = height;
-    if (scene_w == scene_width_ && scene_h == scene_height_ && scene_.fbo) return;
-    release_targets();
-    scene_width_ = scene_w;
-    scene_height_ = scene_h;
-    width = scene_w;
-    height = scene_h;
+    // The targets have the output's size; a smaller scene scale draws into their lower left
+    // corner, so a change of scale allocates nothing.
+    if (width != width_ || height != height_ || !scene_.fbo) {
+        release_targets();
+        width_ = width;
+        height_ = height;
+        allocate_targets(width, height);
+    }
+    int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scene_scale_)));
+    int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scene_scale_)));
+    scene_.used_w = scene_msaa_.used_w = w;
+    scene_.used_h = scene_msaa_.used_h = h;
+    for (target& b : bloom_) {
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+        b.used_w = w;
+        b.used_h = h;
+    }
+}
+
+void gl_renderer::allocate_targets(int width, int height) {
     auto colour_texture = [](GLenum format, int w, int h) {
         GLuint t = 0;
         glGenTextures(1, &t);
@@ -459,10 +470,10 @@ gpu_memory gl_renderer::memory() const {
     auto px = [](int w, int h) { return static_cast<std::size_t>(w) * static_cast<std::size_t>(h); };
     if (scene_.fbo) {
         const int samples = std::max(msaa_samples_, 1);
-        m.targets += px(scene_width_, scene_height_) * 8;                                      // RGBA16F
-        m.targets += px(scene_width_, scene_height_) * 4 * static_cast<std::size_t>(samples);  // depth
+        m.targets += px(scene_.width, scene_.height) * 8;                                      // RGBA16F
+        m.targets += px(scene_.width, scene_.height) * 4 * static_cast<std::size_t>(samples);  // depth
         if (msaa_samples_)
-            m.targets += px(scene_width_, scene_height_) * 8 * static_cast<std::size_t>(samples);
+            m.targets += px(scene_.width, scene_.height) * 8 * static_cast<std::size_t>(samples);
         for (const target& b : bloom_) m.targets += px(b.width, b.height) * 8;
     }
     if (nebula_) m.sky = px(nebula_size_, nebula_size_) * 6 * 8;
@@ -492,7 +503,7 @@ void gl_renderer::draw_into(GLuint output_fbo, const render_frame& frame, int wi
     ensure_targets(width, height);
     if (frame.view.has_camera) bake_nebula(height);
 
-    const int sw = scene_width_, sh = scene_height_;
+    const int sw = scene_.used_w, sh = scene_.used_h;
     glBindFramebuffer(GL_FRAMEBUFFER, msaa_samples_ ? scene_msaa_.fbo : scene_.fbo);
     glViewport(0, 0, sw, sh);
     const color& clear = frame.view.clear_color;
@@ -655,6 +666,18 @@ void gl_renderer::fullscreen_pass() {
     count_draw(1);
 }
 
+namespace {
+// Where the part of a target drawn this frame lies in its texture: the fullscreen
+// triangle's [0, 1] maps onto it, and taps stay inside it (half a texel from its edge).
+void set_source_area(gl_program& p, const char* scale, const char* max, int used_w, int used_h, int w,
+                     int h) {
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    glUniform2f(p.uniform(scale), static_cast<float>(used_w) / fw, static_cast<float>(used_h) / fh);
+    glUniform2f(p.uniform(max), (static_cast<float>(used_w) - 0.5f) / fw,
+                (static_cast<float>(used_h) - 0.5f) / fh);
+}
+}  // namespace
+
 void gl_renderer::bloom(const render_frame& frame) {
     if (!frame.view.has_camera || frame.light.bloom_intensity <= 0 || bloom_.empty()) return;
     glDisable(GL_BLEND);
@@ -665,10 +688,12 @@ void gl_renderer::bloom(const render_frame& frame) {
     for (std::size_t i = 0; i < bloom_.size(); ++i) {
         const target& source = i == 0 ? scene_ : bloom_[i - 1];
         glBindFramebuffer(GL_FRAMEBUFFER, bloom_[i].fbo);
-        glViewport(0, 0, bloom_[i].width, bloom_[i].height);
+        glViewport(0, 0, bloom_[i].used_w, bloom_[i].used_h);
         glBindTexture(GL_TEXTURE_2D, source.colour);
         glUniform2f(down_program_.uniform("u_texel"), 1.0f / static_cast<float>(source.width),
                     1.0f / static_cast<float>(source.height));
+        set_source_area(down_program_, "u_uv_scale", "u_uv_max", source.used_w, source.used_h, source.width,
+                        source.height);
         glUniform1i(down_program_.uniform("u_prefilter"), i == 0 ? 1 : 0);
         fullscreen_pass();
     }
@@ -679,10 +704,12 @@ void gl_renderer::bloom(const render_frame& frame) {
     for (std::size_t i = bloom_.size() - 1; i > 0; --i) {
         const target& source = bloom_[i];
         glBindFramebuffer(GL_FRAMEBUFFER, bloom_[i - 1].fbo);
-        glViewport(0, 0, bloom_[i - 1].width, bloom_[i - 1].height);
+        glViewport(0, 0, bloom_[i - 1].used_w, bloom_[i - 1].used_h);
         glBindTexture(GL_TEXTURE_2D, source.colour);
         glUniform2f(up_program_.uniform("u_texel"), 0.5f / static_cast<float>(source.width),
                     0.5f / static_cast<float>(source.height));
+        set_source_area(up_program_, "u_uv_scale", "u_uv_max", source.used_w, source.used_h, source.width,
+                        source.height);
         fullscreen_pass();
     }
     glDisable(GL_BLEND);
@@ -695,10 +722,17 @@ void gl_renderer::composite(const render_frame& frame) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, scene_.colour);
     glUniform1i(composite_program_.uniform("u_scene"), 0);
+    set_source_area(composite_program_, "u_scene_scale", "u_scene_max", scene_.used_w, scene_.used_h,
+                    scene_.width, scene_.height);
     glActiveTexture(GL_TEXTURE1);
     const bool bloomed = frame.view.has_camera && frame.light.bloom_intensity > 0 && !bloom_.empty();
     glBindTexture(GL_TEXTURE_2D, bloomed ? bloom_[0].colour : white_texture_);
     glUniform1i(composite_program_.uniform("u_bloom"), 1);
+    if (bloomed)
+        set_source_area(composite_program_, "u_bloom_scale", "u_bloom_max", bloom_[0].used_w,
+                        bloom_[0].used_h, bloom_[0].width, bloom_[0].height);
+    else
+        set_source_area(composite_program_, "u_bloom_scale", "u_bloom_max", 1, 1, 1, 1);
     // Every level of the chain adds its share; the sum is brought back to one image.
     const float levels = static_cast<float>(std::max<std::size_t>(bloom_.size(), 1));
     glUniform1f(composite_program_.uniform("u_bloom_intensity"),

@@ -92,10 +92,12 @@ private:
     };
     struct target {
         GLuint fbo = 0, colour = 0, depth = 0;
-        int width = 0, height = 0;
+        int width = 0, height = 0;   // allocated
+        int used_w = 0, used_h = 0;  // drawn this frame, from the corner (the scene scale)
     };
 
     void ensure_targets(int width, int height);
+    void allocate_targets(int width, int height);
     void release_targets();
     void bake_nebula(int output_height);
     void draw_into(GLuint output_fbo, const render_frame& frame, int width, int height);
@@ -135,9 +137,8 @@ private:
     target scene_;       // HDR colour + depth, single-sampled
     target scene_msaa_;  // multisampled colour + depth, resolved into scene_
     std::vector<target> bloom_;
-    target image_;                            // RGBA8, only while read_pixels draws the last frame again
-    int width_ = 0, height_ = 0;              // output size
-    int scene_width_ = 0, scene_height_ = 0;  // size of the scene targets
+    target image_;                // RGBA8, only while read_pixels draws the last frame again
+    int width_ = 0, height_ = 0;  // output size, and the size the targets are allocated at
     float scene_scale_ = 1.0f;
     const render_frame* last_frame_ = nullptr;
     int last_width_ = 0, last_height_ = 0;
