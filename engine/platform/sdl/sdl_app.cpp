@@ -39,6 +39,7 @@ void window_size_from_environment(window_options& o) {
 struct sdl_app::impl {
     explicit impl(const window_options& o) : options(o), input(o.gamepad_keys) {}
     ~impl() {
+        if (renderer && std::getenv("STARWARD_MEMORY_REPORT")) report_memory();
         renderer.reset();
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
@@ -47,6 +48,17 @@ struct sdl_app::impl {
     }
 
     void open();
+    // STARWARD_MEMORY_REPORT set: one line on stderr at exit with what the renderer held in
+    // GL memory by part, and the objects of the last drawn scene (the memory benchmark).
+    void report_memory() const {
+        const gpu_memory m = renderer->memory();
+        auto mib = [](std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); };
+        std::fprintf(stderr,
+                     "memory gl_targets_mib %.2f sky_mib %.2f font_mib %.2f meshes_mib %.2f textures_mib %.2f "
+                     "gl_total_mib %.2f objects %zu scene_scale %.2f\n",
+                     mib(m.targets), mib(m.sky), mib(m.font), mib(m.meshes), mib(m.textures), mib(m.total()),
+                     objects, static_cast<double>(renderer->scene_scale()));
+    }
     vec2 window_size() const {
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
@@ -73,6 +85,7 @@ struct sdl_app::impl {
     sdl_input_router input;
     frame_statistics stats;
     bool rendered = false;
+    std::size_t objects = 0;  // in the last drawn scene
     // A window on a display adapts the scene's resolution; the offscreen surface of
     // headless screenshots draws at full size.
     bool adaptive = false;
@@ -203,6 +216,7 @@ void sdl_app::render(world& w) {
         s.renderer->set_scene_scale(1.0f);
     }
     s.last_render = start;
+    s.objects = w.objects().size();
     const vec2 size = s.drawable_size();
     const render_frame& frame = s.extractor.extract(w, size);
     const int width = static_cast<int>(size.x), height = static_cast<int>(size.y);
