@@ -128,10 +128,11 @@ void start_up(int pairs, bool cache) {
         ratios.push_back(g.seconds / b.seconds);
         bare_peak.push_back(b.peak_mib);
     }
-    std::printf("start-up %-9s starward --frames 1 median %6.0f ms | bare window %4.0f ms | paired ratio median %.2f "
-                "(goal <= 3.5%s) | load %s\n",
-                cache ? "warm" : "no cache", median(game_s) * 1e3, median(bare_s) * 1e3, median(ratios),
-                cache ? "" : ", and <= 700 ms", load_average().c_str());
+    std::printf(
+        "start-up %-9s starward --frames 1 median %6.0f ms | bare window %4.0f ms | paired ratio median %.2f "
+        "(goal <= 3.5%s) | load %s\n",
+        cache ? "warm" : "no cache", median(game_s) * 1e3, median(bare_s) * 1e3, median(ratios),
+        cache ? "" : ", and <= 700 ms", load_average().c_str());
     if (cache) std::printf("peak RSS  bare window %.1f MiB\n", median(bare_peak));
 }
 
@@ -166,25 +167,29 @@ void peak_memory(double mission_seconds) {
                              std::to_string(mission_seconds), "--save-dir", fresh_save()},
                             env);
     check(m18, "mission 18");
-    std::printf("peak RSS  main menu 5 s %.1f MiB (bare + %.1f) | mission 18 autopilot %.0f s %.1f MiB (bare + %.1f) | "
-                "goal <= bare + 64 | load %s\n",
-                menu.peak_mib, menu.peak_mib - bare_run.peak_mib, mission_seconds, m18.peak_mib,
-                m18.peak_mib - bare_run.peak_mib, load_average().c_str());
+    std::printf(
+        "peak RSS  main menu 5 s %.1f MiB (bare + %.1f) | mission 18 autopilot %.0f s %.1f MiB (bare + %.1f) "
+        "| "
+        "goal <= bare + 64 | load %s\n",
+        menu.peak_mib, menu.peak_mib - bare_run.peak_mib, mission_seconds, m18.peak_mib,
+        m18.peak_mib - bare_run.peak_mib, load_average().c_str());
     std::printf("memory    main menu:  %s\n", memory_line(menu.err).c_str());
     std::printf("memory    mission 18: %s\n", memory_line(m18.err).c_str());
 }
 
 void sound_memory() {
-    const auto bank = engine::synth::sound_bank::from_file(std::string(STARWARD_SOURCE_DIR) + "/data/sounds.json");
+    const auto bank =
+        engine::synth::sound_bank::from_file(std::string(STARWARD_SOURCE_DIR) + "/data/sounds.json");
     bank->prepare_in_background();
     bank->wait_for_background();
     const auto m = bank->memory_report();
     const engine::synth::sound_bank::options defaults;
     const double per_stream = static_cast<double>(defaults.stream_buffer_samples) * 2 * sizeof(float);
-    std::printf("memory    sound bank: every effect made %.2f MiB (peak %.2f MiB); each playing piece of music "
-                "adds a %.2f MiB ring\n",
-                static_cast<double>(m.effect_bytes) / (1024.0 * 1024.0),
-                static_cast<double>(m.peak_bytes) / (1024.0 * 1024.0), per_stream / (1024.0 * 1024.0));
+    std::printf(
+        "memory    sound bank: every effect made %.2f MiB (peak %.2f MiB); each playing piece of music "
+        "adds a %.2f MiB ring\n",
+        static_cast<double>(m.effect_bytes) / (1024.0 * 1024.0),
+        static_cast<double>(m.peak_bytes) / (1024.0 * 1024.0), per_stream / (1024.0 * 1024.0));
 }
 
 void frame_times(double seconds) {
@@ -203,11 +208,12 @@ void frame_times(double seconds) {
             fs::remove(dump);
             const std::string mem = memory_line(o.err);
             const auto scale_at = mem.find("scene_scale ");
-            std::printf("frames    mission 18 %-9s adaptive %-3s %5.1f fps, %5.1f ms a frame (goal at 1920x1080 "
-                        "with it on: >= 55 fps) scale at the end %s | load %s\n",
-                        size, full ? "off" : "on", fps, fps > 0 ? 1000.0 / fps : 0.0,
-                        scale_at == std::string::npos ? "?" : mem.substr(scale_at + 12).c_str(),
-                        load_average().c_str());
+            std::printf(
+                "frames    mission 18 %-9s adaptive %-3s %5.1f fps, %5.1f ms a frame (goal at 1920x1080 "
+                "with it on: >= 55 fps) scale at the end %s | load %s\n",
+                size, full ? "off" : "on", fps, fps > 0 ? 1000.0 / fps : 0.0,
+                scale_at == std::string::npos ? "?" : mem.substr(scale_at + 12).c_str(),
+                load_average().c_str());
         }
     }
 }
@@ -222,8 +228,8 @@ int main(int argc, char** argv) {
                          p.c_str());
             return 1;
         }
-    std::printf("window_bench: video driver %s, %ld processors, load %s\n", base_env()["SDL_VIDEODRIVER"].c_str(),
-                sysconf(_SC_NPROCESSORS_ONLN), load_average().c_str());
+    std::printf("window_bench: video driver %s, %ld processors, load %s\n",
+                base_env()["SDL_VIDEODRIVER"].c_str(), sysconf(_SC_NPROCESSORS_ONLN), load_average().c_str());
     start_up(quick ? 3 : 7, true);
     start_up(quick ? 2 : 5, false);
     peak_memory(quick ? 8.0 : 20.0);
