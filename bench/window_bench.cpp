@@ -193,14 +193,15 @@ void sound_memory() {
 }
 
 void frame_times(double seconds) {
-    for (const char* size : {"1280x720", "1920x1080"}) {
+    const std::string sizes[] = {"1280x720", "1920x1080"};
+    for (const std::string& size : sizes) {
         for (int full : {0, 1}) {
             auto env = base_env();
             env["STARWARD_WINDOW"] = size;
             env["STARWARD_MEMORY_REPORT"] = "1";
             const std::string dump = fresh_save() + "_dump.json";
             const outcome o = run({game, "--scene", "one_way", "--pref", "level_no=18", "--pref",
-                                   "full_resolution=" + std::to_string(full), "--bot", "--seconds",
+                                   full ? "full_resolution=1" : "full_resolution=0", "--bot", "--seconds",
                                    std::to_string(seconds), "--save-dir", fresh_save(), "--dump-state", dump},
                                   env);
             check(o, "mission 18 frame rate");

@@ -150,7 +150,9 @@ void sdl_app::impl::open() {
     if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
         governor.set_budget(1.0f / static_cast<float>(mode.refresh_rate));
     renderer = std::make_unique<gl_renderer>(options.font_path, options.msaa_samples);
-    start_warm_up();
+    // The offscreen surface (headless screenshots, tests) draws when asked and may live as
+    // long as the process; only a window is worth the thread.
+    if (!options.offscreen) start_warm_up();
 }
 
 void sdl_app::impl::start_warm_up() {
