@@ -158,7 +158,7 @@ double frame_rate(const std::string& dump) {
 
 void peak_memory(double mission_seconds) {
     auto env = base_env();
-    env["STARWARD_MEMORY_REPORT"] = "1";
+    env["STARWARD_MEMORY_REPORT"] = std::string("1");
     const outcome bare_run = run({bare}, env);
     check(bare_run, "bare_window");
     const outcome menu = run({game, "--seconds", "5", "--save-dir", fresh_save()}, env);
@@ -198,7 +198,7 @@ void frame_times(double seconds) {
         for (int full : {0, 1}) {
             auto env = base_env();
             env["STARWARD_WINDOW"] = size;
-            env["STARWARD_MEMORY_REPORT"] = "1";
+            env["STARWARD_MEMORY_REPORT"] = std::string("1");
             const std::string dump = fresh_save() + "_dump.json";
             const outcome o = run({game, "--scene", "one_way", "--pref", "level_no=18", "--pref",
                                    full ? "full_resolution=1" : "full_resolution=0", "--bot", "--seconds",
@@ -212,7 +212,7 @@ void frame_times(double seconds) {
             std::printf(
                 "frames    mission 18 %-9s adaptive %-3s %5.1f fps, %5.1f ms a frame (goal at 1920x1080 "
                 "with it on: >= 55 fps) scale at the end %s | load %s\n",
-                size, full ? "off" : "on", fps, fps > 0 ? 1000.0 / fps : 0.0,
+                size.c_str(), full ? "off" : "on", fps, fps > 0 ? 1000.0 / fps : 0.0,
                 scale_at == std::string::npos ? "?" : mem.substr(scale_at + 12).c_str(),
                 load_average().c_str());
         }
