@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <glm/gtc/matrix_transform.hpp>
-
 #include "engine/platform/contract.h"
 #include "engine/platform/gl/gl_shaders.h"
 #include "engine/render/texture.h"
@@ -486,27 +484,6 @@ gpu_memory gl_renderer::memory() const {
 }
 
 // --- One frame -----------------------------------------------------------------------
-
-void gl_renderer::warm_up(int width, int height) {
-    for (gl_program* p : {&ui_program_, &composite_program_, &mesh_program_, &sky_program_, &bake_program_,
-                          &down_program_, &up_program_, &particle_program_})
-        p->finish();
-    render_frame f;
-    f.view.has_camera = true;
-    f.view.projection = glm::perspective(1.0f, 16.0f / 9.0f, 0.1f, 100.0f);
-    f.view.view_projection = f.view.projection;
-    // What these draw does not matter: the first real frame clears and covers all of it.
-    particle_sprite sprite;
-    sprite.position = vec3(0.0f, 0.0f, -10.0f);
-    f.alpha_particles.push_back(sprite);
-    f.additive_particles.push_back(sprite);
-    ui_item rect;
-    rect.rect = {{0, 0}, {1, 1}};
-    rect.corner_radius = 0.5f;
-    f.ui.items.push_back(rect);
-    draw_into(0, f, width, height);
-    counters_ = {};
-}
 
 void gl_renderer::set_scene_scale(float scale) {
     scene_scale_ = std::clamp(scale, 0.25f, 1.0f);

@@ -67,11 +67,6 @@ public:
     gl_renderer(const gl_renderer&) = delete;
     gl_renderer& operator=(const gl_renderer&) = delete;
 
-    // Gets ready for frames of this size before the first one is known: builds every
-    // program, bakes the sky, allocates the targets and draws one empty frame (sky, bloom,
-    // particles, a widget) so that a driver that builds shader variants at draw time has
-    // them. A backend may call it on a thread of its own while the game loads its scene.
-    void warm_up(int width, int height);
     // Draws the frame into the window's framebuffer (size in pixels). The frame must stay
     // as it is until the next draw: read_pixels draws it again.
     void draw(const render_frame& frame, int width, int height);

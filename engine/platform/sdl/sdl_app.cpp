@@ -5,9 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <thread>
-#include <utility>
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -42,10 +39,6 @@ void window_size_from_environment(window_options& o) {
 struct sdl_app::impl {
     explicit impl(const window_options& o) : options(o), input(o.gamepad_keys) {}
     ~impl() {
-        if (warming.joinable()) {
-            warming.join();
-            SDL_GL_MakeCurrent(window, context);
-        }
         if (renderer && std::getenv("STARWARD_MEMORY_REPORT")) report_memory();
         renderer.reset();
         if (context) SDL_GL_DeleteContext(context);
@@ -55,11 +48,6 @@ struct sdl_app::impl {
     }
 
     void open();
-    // The renderer gets ready on a thread of its own (programs, sky, targets, shader
-    // variants) while the game loads its first scene; the first use of GL here waits for it
-    // and takes the context back.
-    void start_warm_up();
-    void ready();
     // STARWARD_MEMORY_REPORT set: one line on stderr at exit with what the renderer held in
     // GL memory by part, and the objects of the last drawn scene (the memory benchmark).
     void report_memory() const {
@@ -98,8 +86,6 @@ struct sdl_app::impl {
     sdl_input_router input;
     frame_statistics stats;
     bool rendered = false;
-    std::thread warming;
-    std::exception_ptr warm_up_failure;
     std::size_t objects = 0;  // in the last drawn scene
     // A window on a display adapts the scene's resolution; the offscreen surface of
     // headless screenshots draws at full size.
@@ -150,39 +136,6 @@ void sdl_app::impl::open() {
     if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
         governor.set_budget(1.0f / static_cast<float>(mode.refresh_rate));
     renderer = std::make_unique<gl_renderer>(options.font_path, options.msaa_samples);
-    // The offscreen surface (headless screenshots, tests) draws when asked and may live as
-    // long as the process; only a window is worth the thread.
-    if (!options.offscreen) start_warm_up();
-}
-
-void sdl_app::impl::start_warm_up() {
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window, &w, &h);
-    // A context is current on one thread at a time: handed over here, taken back in ready().
-    if (SDL_GL_MakeCurrent(window, nullptr) != 0) {
-        SDL_GL_MakeCurrent(window, context);
-        renderer->warm_up(w, h);
-        return;
-    }
-    warming = std::thread([this, w, h] {
-        try {
-            if (SDL_GL_MakeCurrent(window, context) != 0)
-                throw platform_error(std::string("cannot use the GL context on a second thread: ") +
-                                     SDL_GetError());
-            renderer->warm_up(w, h);
-            glFinish();
-        } catch (...) {
-            warm_up_failure = std::current_exception();
-        }
-        SDL_GL_MakeCurrent(window, nullptr);
-    });
-}
-
-void sdl_app::impl::ready() {
-    if (!warming.joinable()) return;
-    warming.join();
-    SDL_GL_MakeCurrent(window, context);
-    if (warm_up_failure) std::rethrow_exception(std::exchange(warm_up_failure, nullptr));
 }
 
 sdl_app::sdl_app(const window_options& options) : impl_(std::make_unique<impl>(options)) {
@@ -245,7 +198,6 @@ bool sdl_app::pump_events(world& w) {
 void sdl_app::render(world& w) {
     impl& s = *impl_;
     const auto start = std::chrono::steady_clock::now();
-    s.ready();
     SDL_GL_MakeCurrent(s.window, s.context);
     int full = s.adaptive ? w.store().read_int(full_resolution_key) : 1;
     if (full != 0 && full != 1) {
@@ -291,7 +243,6 @@ void sdl_app::render(world& w) {
 
 void sdl_app::save_screenshot(const std::string& path) const {
     if (!impl_->rendered) throw platform_error("no frame rendered yet, nothing to write to " + path);
-    impl_->ready();
     SDL_GL_MakeCurrent(impl_->window, impl_->context);
     int w = 0, h = 0;
     const std::vector<unsigned char> pixels = impl_->renderer->read_pixels(w, h);
