@@ -20,7 +20,6 @@ static_assert(sizeof(particle_sprite) == 11 * sizeof(float), "particle_sprite is
 constexpr int instance_floats = 16 + 9 + 4;
 constexpr int ui_vertex_floats = 18;
 constexpr int bloom_levels = 5;
-constexpr int nebula_size = 256;
 
 const char* version_lines(glsl_dialect dialect) {
     if (dialect == glsl_dialect::es_300)
@@ -29,24 +28,35 @@ const char* version_lines(glsl_dialect dialect) {
     return "#version 330 core\n";
 }
 
-GLuint compile(const char* program, GLenum type, const char* source, glsl_dialect dialect) {
+// Hands a shader to the driver; its status is read later, so that the driver can build
+// several at once.
+GLuint compile(GLenum type, const char* source, glsl_dialect dialect) {
     const GLuint shader = glCreateShader(type);
     const char* parts[] = {version_lines(dialect), source};
     glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
+    return shader;
+}
+
+void check_compiled(const std::string& program, GLuint shader, GLenum type) {
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        GLint length = 0;
-        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-        std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-        glGetShaderInfoLog(shader, length, nullptr, log.data());
-        glDeleteShader(shader);
-        throw platform_error(std::string("shader ") + program +
-                             (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") +
-                             " does not compile: " + log);
-    }
-    return shader;
+    if (ok) return;
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(shader, length, nullptr, log.data());
+    throw platform_error("shader " + program + (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") +
+                         " does not compile: " + log);
+}
+
+// Square face size of the nebula cube map for an output of this height: about what a
+// 90 degree face covers on screen at the game's field of view, never more than 256 (the
+// clouds are soft; more texels would not show).
+int nebula_face_size(int output_height) {
+    int size = 64;
+    while (size < 256 && size * 3 < output_height) size *= 2;
+    return size;
 }
 
 // Colours are given as seen (sRGB); lighting and blending work on linear values.
@@ -63,53 +73,85 @@ void set_colour_uniform(GLint location, const color& c, float scale = 1.0f) {
 // --- Programs ------------------------------------------------------------------------
 
 gl_program::gl_program(const char* name, const char* vertex_source, const char* fragment_source,
-                       glsl_dialect dialect) {
-    const GLuint vs = compile(name, GL_VERTEX_SHADER, vertex_source, dialect);
-    GLuint fs = 0;
-    try {
-        fs = compile(name, GL_FRAGMENT_SHADER, fragment_source, dialect);
-    } catch (...) {
-        glDeleteShader(vs);
-        throw;
-    }
+                       glsl_dialect dialect, bool deferred)
+    : pending_(true), name_(name) {
+    vertex_ = compile(GL_VERTEX_SHADER, vertex_source, dialect);
+    fragment_ = compile(GL_FRAGMENT_SHADER, fragment_source, dialect);
     id_ = glCreateProgram();
-    glAttachShader(id_, vs);
-    glAttachShader(id_, fs);
+    glAttachShader(id_, vertex_);
+    glAttachShader(id_, fragment_);
     glLinkProgram(id_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    if (!deferred) finish();
+}
+
+void gl_program::finish() {
+    if (!pending_) return;
+    pending_ = false;
+    auto release_shaders = [&] {
+        glDeleteShader(vertex_);
+        glDeleteShader(fragment_);
+        vertex_ = fragment_ = 0;
+    };
     GLint ok = 0;
     glGetProgramiv(id_, GL_LINK_STATUS, &ok);
     if (!ok) {
+        try {
+            check_compiled(name_, vertex_, GL_VERTEX_SHADER);
+            check_compiled(name_, fragment_, GL_FRAGMENT_SHADER);
+        } catch (...) {
+            release_shaders();
+            glDeleteProgram(id_);
+            id_ = 0;
+            throw;
+        }
         GLint length = 0;
         glGetProgramiv(id_, GL_INFO_LOG_LENGTH, &length);
         std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
         glGetProgramInfoLog(id_, length, nullptr, log.data());
+        release_shaders();
         glDeleteProgram(id_);
         id_ = 0;
-        throw platform_error(std::string("shader ") + name + " does not link: " + log);
+        throw platform_error("shader " + name_ + " does not link: " + log);
     }
+    release_shaders();
 }
 
 gl_program::~gl_program() {
+    if (vertex_) glDeleteShader(vertex_);
+    if (fragment_) glDeleteShader(fragment_);
     if (id_) glDeleteProgram(id_);
 }
 
-gl_program::gl_program(gl_program&& other) noexcept : id_(other.id_), uniforms_(std::move(other.uniforms_)) {
-    other.id_ = 0;
+gl_program::gl_program(gl_program&& other) noexcept
+    : id_(other.id_),
+      vertex_(other.vertex_),
+      fragment_(other.fragment_),
+      pending_(other.pending_),
+      name_(std::move(other.name_)),
+      uniforms_(std::move(other.uniforms_)) {
+    other.id_ = other.vertex_ = other.fragment_ = 0;
+    other.pending_ = false;
 }
 
 gl_program& gl_program::operator=(gl_program&& other) noexcept {
     if (this != &other) {
+        if (vertex_) glDeleteShader(vertex_);
+        if (fragment_) glDeleteShader(fragment_);
         if (id_) glDeleteProgram(id_);
         id_ = other.id_;
+        vertex_ = other.vertex_;
+        fragment_ = other.fragment_;
+        pending_ = other.pending_;
+        name_ = std::move(other.name_);
         uniforms_ = std::move(other.uniforms_);
-        other.id_ = 0;
+        other.id_ = other.vertex_ = other.fragment_ = 0;
+        other.pending_ = false;
     }
     return *this;
 }
 
 GLint gl_program::uniform(const char* name) {
+    if (pending_) finish();
     auto it = uniforms_.find(name);
     if (it == uniforms_.end()) it = uniforms_.emplace(name, glGetUniformLocation(id_, name)).first;
     return it->second;
@@ -120,8 +162,8 @@ GLint gl_program::uniform(const char* name) {
 gl_renderer::gl_renderer(const std::string& font_path, int msaa_samples)
     : msaa_samples_(msaa_samples > 1 ? msaa_samples : 0), font_(font_path) {
     if (const int version = gl_version(); version < 33)
-        throw platform_error("OpenGL 3.3 is needed, the context offers " + std::to_string(version / 10) + "." +
-                             std::to_string(version % 10));
+        throw platform_error("OpenGL 3.3 is needed, the context offers " + std::to_string(version / 10) +
+                             "." + std::to_string(version % 10));
     // On a software rasteriser the multisample resolve alone costs more than the rest of
     // the frame; edges stay hard there.
     const auto* renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -135,14 +177,27 @@ gl_renderer::gl_renderer(const std::string& font_path, int msaa_samples)
         msaa_samples_ = std::min(msaa_samples_, static_cast<int>(max_samples));
         if (msaa_samples_ < 2) msaa_samples_ = 0;
     }
-    mesh_program_ = gl_program("mesh", shaders::mesh_vs, shaders::mesh_fs);
-    sky_program_ = gl_program("sky", shaders::sky_vs, shaders::sky_fs);
-    bake_program_ = gl_program("nebula", shaders::fullscreen_vs, shaders::nebula_bake_fs);
-    particle_program_ = gl_program("particle", shaders::particle_vs, shaders::particle_fs);
-    down_program_ = gl_program("bloom down", shaders::fullscreen_vs, shaders::bloom_down_fs);
-    up_program_ = gl_program("bloom up", shaders::fullscreen_vs, shaders::bloom_up_fs);
-    composite_program_ = gl_program("composite", shaders::fullscreen_vs, shaders::composite_fs);
-    ui_program_ = gl_program("ui", shaders::ui_vs, shaders::ui_fs);
+#ifndef __EMSCRIPTEN__
+    // Where the driver can build shaders on its own threads, let it use as many as it likes.
+    if (epoxy_has_gl_extension("GL_KHR_parallel_shader_compile")) glMaxShaderCompilerThreadsKHR(0xFFFFFFFFu);
+#endif
+    // Every program is handed to the driver at once and checked where it is first used:
+    // the widgets and the composite first, the sky bake and the particles when a frame
+    // needs them. A driver with parallel builds works on the rest meanwhile.
+    constexpr bool deferred = true;
+    ui_program_ = gl_program("ui", shaders::ui_vs, shaders::ui_fs, native_dialect, deferred);
+    composite_program_ =
+        gl_program("composite", shaders::fullscreen_vs, shaders::composite_fs, native_dialect, deferred);
+    mesh_program_ = gl_program("mesh", shaders::mesh_vs, shaders::mesh_fs, native_dialect, deferred);
+    sky_program_ = gl_program("sky", shaders::sky_vs, shaders::sky_fs, native_dialect, deferred);
+    bake_program_ =
+        gl_program("nebula", shaders::fullscreen_vs, shaders::nebula_bake_fs, native_dialect, deferred);
+    down_program_ =
+        gl_program("bloom down", shaders::fullscreen_vs, shaders::bloom_down_fs, native_dialect, deferred);
+    up_program_ =
+        gl_program("bloom up", shaders::fullscreen_vs, shaders::bloom_up_fs, native_dialect, deferred);
+    particle_program_ =
+        gl_program("particle", shaders::particle_vs, shaders::particle_fs, native_dialect, deferred);
 
     glGenVertexArrays(1, &empty_vao_);
     glGenBuffers(1, &instance_buffer_);
@@ -185,17 +240,6 @@ gl_renderer::gl_renderer(const std::string& font_path, int msaa_samples)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    glGenTextures(1, &font_texture_);
-    glBindTexture(GL_TEXTURE_2D, font_texture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, ui_font::atlas_size, ui_font::atlas_size, 0, GL_RED,
-                 GL_UNSIGNED_BYTE, font_.atlas().data());
-    font_version_ = font_.version();
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-
     // Desktop GL only (ES 3.0 filters across cube faces anyway): no seams in the nebula.
 #ifndef __EMSCRIPTEN__
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
@@ -204,7 +248,6 @@ gl_renderer::gl_renderer(const std::string& font_path, int msaa_samples)
     // that is clockwise on screen.
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
-    bake_nebula();
 }
 
 gl_renderer::~gl_renderer() {
@@ -215,8 +258,8 @@ gl_renderer::~gl_renderer() {
         glDeleteBuffers(1, &m.indices);
     }
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t);
-    glDeleteTextures(1, &nebula_);
-    glDeleteTextures(1, &font_texture_);
+    if (nebula_) glDeleteTextures(1, &nebula_);
+    if (font_texture_) glDeleteTextures(1, &font_texture_);
     glDeleteTextures(1, &white_texture_);
     glDeleteBuffers(1, &instance_buffer_);
     glDeleteBuffers(1, &particle_buffer_);
@@ -227,12 +270,18 @@ gl_renderer::~gl_renderer() {
     glDeleteVertexArrays(1, &ui_vao_);
 }
 
-void gl_renderer::bake_nebula() {
+// Made when a frame first shows the sky, at a size for the screen; baked again only for a
+// screen that needs a larger one.
+void gl_renderer::bake_nebula(int output_height) {
+    const int size = nebula_face_size(output_height);
+    if (nebula_ && size <= nebula_size_) return;
+    if (nebula_) glDeleteTextures(1, &nebula_);
+    nebula_size_ = size;
     glGenTextures(1, &nebula_);
     glBindTexture(GL_TEXTURE_CUBE_MAP, nebula_);
     for (int face = 0; face < 6; ++face)
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), 0, GL_RGBA16F, nebula_size,
-                     nebula_size, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), 0, GL_RGBA16F, size, size, 0,
+                     GL_RGBA, GL_HALF_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
@@ -240,7 +289,7 @@ void gl_renderer::bake_nebula() {
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glViewport(0, 0, nebula_size, nebula_size);
+    glViewport(0, 0, size, size);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -269,14 +318,31 @@ void gl_renderer::release_targets() {
     release(scene_msaa_);
     for (auto& b : bloom_) release(b);
     bloom_.clear();
-    release(final_);
+    release(image_);
 }
 
 void gl_renderer::ensure_targets(int width, int height) {
-    if (width == width_ && height == height_ && final_.fbo) return;
-    release_targets();
-    width_ = width;
-    height_ = height;
+    // The targets have the output's size; a smaller scene scale draws into their lower left
+    // corner, so a change of scale allocates nothing.
+    if (width != width_ || height != height_ || !scene_.fbo) {
+        release_targets();
+        width_ = width;
+        height_ = height;
+        allocate_targets(width, height);
+    }
+    int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scene_scale_)));
+    int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scene_scale_)));
+    scene_.used_w = scene_msaa_.used_w = w;
+    scene_.used_h = scene_msaa_.used_h = h;
+    for (target& b : bloom_) {
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+        b.used_w = w;
+        b.used_h = h;
+    }
+}
+
+void gl_renderer::allocate_targets(int width, int height) {
     auto colour_texture = [](GLenum format, int w, int h) {
         GLuint t = 0;
         glGenTextures(1, &t);
@@ -339,7 +405,6 @@ void gl_renderer::ensure_targets(int width, int height) {
         make_target(bloom_.back(), GL_RGBA16F, w, h, false, "bloom");
         if (w <= 8 || h <= 8) break;
     }
-    make_target(final_, GL_RGBA8, width, height, false, "final image");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -359,6 +424,7 @@ gl_renderer::gpu_mesh& gl_renderer::mesh_for(mesh_handle handle) {
                  static_cast<GLsizeiptr>(data->indices.size() * sizeof(std::uint32_t)), data->indices.data(),
                  GL_STATIC_DRAW);
     m.index_count = static_cast<GLsizei>(data->indices.size());
+    mesh_bytes_ += data->vertices.size() * sizeof(mesh_vertex) + data->indices.size() * sizeof(std::uint32_t);
     constexpr GLsizei stride = sizeof(mesh_vertex);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
@@ -388,6 +454,9 @@ GLuint gl_renderer::texture_for(std::uint32_t id) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  image->rgba.data());
     glGenerateMipmap(GL_TEXTURE_2D);
+    // With its mipmaps, a third more.
+    texture_bytes_ +=
+        static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4 * 4 / 3;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -396,16 +465,47 @@ GLuint gl_renderer::texture_for(std::uint32_t id) {
     return t;
 }
 
+gpu_memory gl_renderer::memory() const {
+    gpu_memory m;
+    auto px = [](int w, int h) { return static_cast<std::size_t>(w) * static_cast<std::size_t>(h); };
+    if (scene_.fbo) {
+        const int samples = std::max(msaa_samples_, 1);
+        m.targets += px(scene_.width, scene_.height) * 8;                                      // RGBA16F
+        m.targets += px(scene_.width, scene_.height) * 4 * static_cast<std::size_t>(samples);  // depth
+        if (msaa_samples_)
+            m.targets += px(scene_.width, scene_.height) * 8 * static_cast<std::size_t>(samples);
+        for (const target& b : bloom_) m.targets += px(b.width, b.height) * 8;
+    }
+    if (nebula_) m.sky = px(nebula_size_, nebula_size_) * 6 * 8;
+    if (font_texture_) m.font = px(font_texture_size_, font_texture_size_);
+    m.meshes = mesh_bytes_;
+    m.textures = texture_bytes_;
+    return m;
+}
+
 // --- One frame -----------------------------------------------------------------------
 
+void gl_renderer::set_scene_scale(float scale) {
+    scene_scale_ = std::clamp(scale, 0.25f, 1.0f);
+}
+
 void gl_renderer::draw(const render_frame& frame, int width, int height) {
+    last_frame_ = &frame;
+    last_width_ = width;
+    last_height_ = height;
+    draw_into(0, frame, width, height);
+}
+
+void gl_renderer::draw_into(GLuint output_fbo, const render_frame& frame, int width, int height) {
     counters_ = {};
     width = std::max(width, 1);
     height = std::max(height, 1);
     ensure_targets(width, height);
+    if (frame.view.has_camera) bake_nebula(height);
 
+    const int sw = scene_.used_w, sh = scene_.used_h;
     glBindFramebuffer(GL_FRAMEBUFFER, msaa_samples_ ? scene_msaa_.fbo : scene_.fbo);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, sw, sh);
     const color& clear = frame.view.clear_color;
     glClearColor(linear(clear.r), linear(clear.g), linear(clear.b), 1.0f);
     glDepthMask(GL_TRUE);
@@ -430,10 +530,12 @@ void gl_renderer::draw(const render_frame& frame, int width, int height) {
     if (msaa_samples_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_msaa_.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_.fbo);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindVertexArray(empty_vao_);
     bloom(frame);
+    glBindFramebuffer(GL_FRAMEBUFFER, output_fbo);
+    glViewport(0, 0, width, height);
     composite(frame);
     draw_ui(frame.ui, width, height);
     glBindVertexArray(0);
@@ -564,6 +666,18 @@ void gl_renderer::fullscreen_pass() {
     count_draw(1);
 }
 
+namespace {
+// Where the part of a target drawn this frame lies in its texture: the fullscreen
+// triangle's [0, 1] maps onto it, and taps stay inside it (half a texel from its edge).
+void set_source_area(gl_program& p, const char* scale, const char* max, int used_w, int used_h, int w,
+                     int h) {
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    glUniform2f(p.uniform(scale), static_cast<float>(used_w) / fw, static_cast<float>(used_h) / fh);
+    glUniform2f(p.uniform(max), (static_cast<float>(used_w) - 0.5f) / fw,
+                (static_cast<float>(used_h) - 0.5f) / fh);
+}
+}  // namespace
+
 void gl_renderer::bloom(const render_frame& frame) {
     if (!frame.view.has_camera || frame.light.bloom_intensity <= 0 || bloom_.empty()) return;
     glDisable(GL_BLEND);
@@ -574,10 +688,12 @@ void gl_renderer::bloom(const render_frame& frame) {
     for (std::size_t i = 0; i < bloom_.size(); ++i) {
         const target& source = i == 0 ? scene_ : bloom_[i - 1];
         glBindFramebuffer(GL_FRAMEBUFFER, bloom_[i].fbo);
-        glViewport(0, 0, bloom_[i].width, bloom_[i].height);
+        glViewport(0, 0, bloom_[i].used_w, bloom_[i].used_h);
         glBindTexture(GL_TEXTURE_2D, source.colour);
         glUniform2f(down_program_.uniform("u_texel"), 1.0f / static_cast<float>(source.width),
                     1.0f / static_cast<float>(source.height));
+        set_source_area(down_program_, "u_uv_scale", "u_uv_max", source.used_w, source.used_h, source.width,
+                        source.height);
         glUniform1i(down_program_.uniform("u_prefilter"), i == 0 ? 1 : 0);
         fullscreen_pass();
     }
@@ -588,27 +704,35 @@ void gl_renderer::bloom(const render_frame& frame) {
     for (std::size_t i = bloom_.size() - 1; i > 0; --i) {
         const target& source = bloom_[i];
         glBindFramebuffer(GL_FRAMEBUFFER, bloom_[i - 1].fbo);
-        glViewport(0, 0, bloom_[i - 1].width, bloom_[i - 1].height);
+        glViewport(0, 0, bloom_[i - 1].used_w, bloom_[i - 1].used_h);
         glBindTexture(GL_TEXTURE_2D, source.colour);
         glUniform2f(up_program_.uniform("u_texel"), 0.5f / static_cast<float>(source.width),
                     0.5f / static_cast<float>(source.height));
+        set_source_area(up_program_, "u_uv_scale", "u_uv_max", source.used_w, source.used_h, source.width,
+                        source.height);
         fullscreen_pass();
     }
     glDisable(GL_BLEND);
 }
 
+// Into the bound output framebuffer, at its full size (the scene may be smaller).
 void gl_renderer::composite(const render_frame& frame) {
-    glBindFramebuffer(GL_FRAMEBUFFER, final_.fbo);
-    glViewport(0, 0, final_.width, final_.height);
     glDisable(GL_BLEND);
     composite_program_.use();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, scene_.colour);
     glUniform1i(composite_program_.uniform("u_scene"), 0);
+    set_source_area(composite_program_, "u_scene_scale", "u_scene_max", scene_.used_w, scene_.used_h,
+                    scene_.width, scene_.height);
     glActiveTexture(GL_TEXTURE1);
     const bool bloomed = frame.view.has_camera && frame.light.bloom_intensity > 0 && !bloom_.empty();
     glBindTexture(GL_TEXTURE_2D, bloomed ? bloom_[0].colour : white_texture_);
     glUniform1i(composite_program_.uniform("u_bloom"), 1);
+    if (bloomed)
+        set_source_area(composite_program_, "u_bloom_scale", "u_bloom_max", bloom_[0].used_w,
+                        bloom_[0].used_h, bloom_[0].width, bloom_[0].height);
+    else
+        set_source_area(composite_program_, "u_bloom_scale", "u_bloom_max", 1, 1, 1, 1);
     // Every level of the chain adds its share; the sum is brought back to one image.
     const float levels = static_cast<float>(std::max<std::size_t>(bloom_.size(), 1));
     glUniform1f(composite_program_.uniform("u_bloom_intensity"),
@@ -626,7 +750,6 @@ void gl_renderer::draw_ui(const ui_draw_list& ui, int width, int height) {
         std::size_t first_quad, quads;
     };
     std::vector<run> runs;
-    ui_data_.clear();
     std::size_t quads = 0;
     std::vector<glyph_quad> glyphs;
     auto quad = [&](vec2 min, vec2 max, vec2 uv_min, vec2 uv_max, const color& c, vec2 centre, vec2 half,
@@ -642,41 +765,64 @@ void gl_renderer::draw_ui(const ui_draw_list& ui, int width, int height) {
         }
         ++quads;
     };
-    for (const ui_item& item : ui.items) {
-        const vec4 clip = item.clipped ? vec4(item.clip.min, item.clip.max) : vec4(-1e9f, -1e9f, 1e9f, 1e9f);
-        GLuint texture = white_texture_;
-        if (item.type == ui_item::kind::rect && item.texture) texture = texture_for(item.texture);
-        if (runs.empty() || runs.back().texture != texture) {
-            if (!runs.empty() && runs.back().quads == 0)
-                runs.back().texture = texture;
-            else
-                runs.push_back({texture, quads, 0});
+    // A text may need the atlas to start over; the glyphs laid out before that moved, so
+    // the items are laid out once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::uint64_t generation = font_.generation();
+        runs.clear();
+        ui_data_.clear();
+        quads = 0;
+        for (const ui_item& item : ui.items) {
+            const vec4 clip =
+                item.clipped ? vec4(item.clip.min, item.clip.max) : vec4(-1e9f, -1e9f, 1e9f, 1e9f);
+            GLuint texture = white_texture_;
+            if (item.type == ui_item::kind::rect && item.texture) texture = texture_for(item.texture);
+            if (runs.empty() || runs.back().texture != texture) {
+                if (!runs.empty() && runs.back().quads == 0)
+                    runs.back().texture = texture;
+                else
+                    runs.push_back({texture, quads, 0});
+            }
+            const std::size_t before = quads;
+            if (item.type == ui_item::kind::rect) {
+                const vec2 min = item.rect.min, max = item.rect.max;
+                if (max.x <= min.x || max.y <= min.y) continue;
+                const vec2 centre = (min + max) * 0.5f, half = (max - min) * 0.5f;
+                const float radius = std::clamp(item.corner_radius, 0.0f, std::min(half.x, half.y));
+                // Half a pixel of margin so the edge coverage has room to fade.
+                const vec2 pad(radius > 0 ? 0.5f : 0.0f);
+                quad(min - pad, max + pad, item.uv.min, item.uv.max, item.colour, centre, half, radius,
+                     item.texture ? 2.0f : 0.0f, clip);
+            } else {
+                glyphs.clear();
+                font_.layout(item, glyphs);
+                for (const glyph_quad& g : glyphs)
+                    quad(g.min, g.max, g.uv_min, g.uv_max, item.colour, vec2(0.0f), vec2(0.0f), 0.0f, 1.0f,
+                         clip);
+            }
+            runs.back().quads += quads - before;
         }
-        const std::size_t before = quads;
-        if (item.type == ui_item::kind::rect) {
-            const vec2 min = item.rect.min, max = item.rect.max;
-            if (max.x <= min.x || max.y <= min.y) continue;
-            const vec2 centre = (min + max) * 0.5f, half = (max - min) * 0.5f;
-            const float radius = std::clamp(item.corner_radius, 0.0f, std::min(half.x, half.y));
-            // Half a pixel of margin so the edge coverage has room to fade.
-            const vec2 pad(radius > 0 ? 0.5f : 0.0f);
-            quad(min - pad, max + pad, item.uv.min, item.uv.max, item.colour, centre, half, radius,
-                 item.texture ? 2.0f : 0.0f, clip);
-        } else {
-            glyphs.clear();
-            font_.layout(item, glyphs);
-            for (const glyph_quad& g : glyphs)
-                quad(g.min, g.max, g.uv_min, g.uv_max, item.colour, vec2(0.0f), vec2(0.0f), 0.0f, 1.0f, clip);
-        }
-        runs.back().quads += quads - before;
+        if (font_.generation() == generation) break;
     }
     if (quads == 0) return;
 
-    if (font_.version() != font_version_) {
+    if (font_.version() != font_version_ || !font_texture_) {
+        const int size = font_.atlas_size();
+        if (!font_texture_) glGenTextures(1, &font_texture_);
         glBindTexture(GL_TEXTURE_2D, font_texture_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, ui_font::atlas_size, ui_font::atlas_size, GL_RED,
-                        GL_UNSIGNED_BYTE, font_.atlas().data());
+        if (size != font_texture_size_) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE,
+                         font_.atlas().data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            font_texture_size_ = size;
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, size, GL_RED, GL_UNSIGNED_BYTE,
+                            font_.atlas().data());
+        }
         font_version_ = font_.version();
     }
     glBindVertexArray(ui_vao_);
@@ -715,24 +861,34 @@ void gl_renderer::draw_ui(const ui_draw_list& ui, int width, int height) {
     glBindVertexArray(0);
 }
 
-void gl_renderer::present(int window_width, int window_height) {
-    if (!final_.fbo) return;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, final_.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, final_.width, final_.height, 0, 0, window_width, window_height,
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
+void gl_renderer::present(int, int) {}
 
 std::vector<unsigned char> gl_renderer::read_pixels(int& width, int& height) {
-    width = final_.width;
-    height = final_.height;
+    width = height = 0;
+    if (!last_frame_) return {};
+    width = std::max(last_width_, 1);
+    height = std::max(last_height_, 1);
+    // The window's own buffer is undefined after a swap; the frame is drawn once more into
+    // an image of its own, which is dropped again straight after.
+    image_.width = width;
+    image_.height = height;
+    glGenTextures(1, &image_.colour);
+    glBindTexture(GL_TEXTURE_2D, image_.colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &image_.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, image_.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, image_.colour, 0);
+    const gpu_counters counters = counters_;
+    draw_into(image_.fbo, *last_frame_, width, height);
+    counters_ = counters;
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    if (pixels.empty()) return pixels;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, final_.fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, image_.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &image_.fbo);
+    glDeleteTextures(1, &image_.colour);
+    image_ = {};
     // GL rows come bottom first; images are stored top first.
     const std::size_t row = static_cast<std::size_t>(width) * 4;
     std::vector<unsigned char> swap(row);

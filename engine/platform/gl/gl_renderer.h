@@ -3,6 +3,7 @@
 // and for screenshots. Uses only what OpenGL ES 3.0 also has: the SDL and the browser backends
 // share it.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -19,21 +20,42 @@ struct gpu_counters {
     long long triangles = 0;
 };
 
+// What the renderer holds in GL memory, in bytes, by part (the driver's own copies and
+// its compiled shaders are not counted).
+struct gpu_memory {
+    std::size_t targets = 0;   // HDR scene, depth, bloom chain (the window's own buffers not)
+    std::size_t sky = 0;       // the baked nebula cube map
+    std::size_t font = 0;      // the glyph atlas
+    std::size_t meshes = 0;    // vertex and index buffers
+    std::size_t textures = 0;  // widget images
+    std::size_t total() const { return targets + sky + font + meshes + textures; }
+};
+
 class gl_program {
 public:
     gl_program() = default;
-    // Compiles and links; throws platform_error with the compiler's log.
+    // Compiles and links; throws platform_error with the compiler's log. A deferred program
+    // only hands its sources to the driver (which may build them on its own threads) and
+    // checks the result at finish() or at its first use.
     gl_program(const char* name, const char* vertex_source, const char* fragment_source,
-               glsl_dialect dialect = native_dialect);
+               glsl_dialect dialect = native_dialect, bool deferred = false);
     ~gl_program();
     gl_program(gl_program&& other) noexcept;
     gl_program& operator=(gl_program&& other) noexcept;
 
-    void use() const { glUseProgram(id_); }
+    void use() {
+        if (pending_) finish();
+        glUseProgram(id_);
+    }
     GLint uniform(const char* name);
+    // Waits for the driver's build and checks it; throws platform_error with its log.
+    void finish();
+    bool finished() const { return !pending_; }
 
 private:
-    GLuint id_ = 0;
+    GLuint id_ = 0, vertex_ = 0, fragment_ = 0;
+    bool pending_ = false;
+    std::string name_;
     std::unordered_map<std::string, GLint> uniforms_;
 };
 
@@ -45,14 +67,22 @@ public:
     gl_renderer(const gl_renderer&) = delete;
     gl_renderer& operator=(const gl_renderer&) = delete;
 
-    // Draws the frame into the final image of the given size (pixels).
+    // Draws the frame into the window's framebuffer (size in pixels). The frame must stay
+    // as it is until the next draw: read_pixels draws it again.
     void draw(const render_frame& frame, int width, int height);
-    // Copies the final image to the window's framebuffer (then the caller swaps).
+    // Nothing left to do: draw() already wrote the window's framebuffer (then the caller
+    // swaps). Kept so that every backend presents the same way.
     void present(int window_width, int window_height);
-    // The final image of the last draw, RGBA rows top first.
+    // The last drawn frame, drawn again into an image of its own: RGBA rows top first.
     std::vector<unsigned char> read_pixels(int& width, int& height);
 
+    // The 3D scene (and its bloom) is drawn at this fraction of the output size, 0.25 to 1,
+    // and scaled up under the full-size widgets. 1: pixel for pixel.
+    void set_scene_scale(float scale);
+    float scene_scale() const { return scene_scale_; }
+
     const gpu_counters& counters() const { return counters_; }
+    gpu_memory memory() const;
     ui_font& font() { return font_; }
 
 private:
@@ -62,12 +92,15 @@ private:
     };
     struct target {
         GLuint fbo = 0, colour = 0, depth = 0;
-        int width = 0, height = 0;
+        int width = 0, height = 0;   // allocated
+        int used_w = 0, used_h = 0;  // drawn this frame, from the corner (the scene scale)
     };
 
     void ensure_targets(int width, int height);
+    void allocate_targets(int width, int height);
     void release_targets();
-    void bake_nebula();
+    void bake_nebula(int output_height);
+    void draw_into(GLuint output_fbo, const render_frame& frame, int width, int height);
     gpu_mesh& mesh_for(mesh_handle handle);
     void draw_batches(const std::vector<mesh_batch>& batches, const render_frame& frame, bool blended);
     void draw_sky(const render_frame& frame);
@@ -93,7 +126,9 @@ private:
     GLuint ui_vao_ = 0, ui_vertices_ = 0, ui_indices_ = 0;
     std::size_t ui_index_capacity_ = 0;
     GLuint nebula_ = 0;
+    int nebula_size_ = 0;
     GLuint font_texture_ = 0;
+    int font_texture_size_ = 0;
     std::uint64_t font_version_ = 0;
     GLuint white_texture_ = 0;
     std::unordered_map<std::uint32_t, gpu_mesh> meshes_;
@@ -102,8 +137,12 @@ private:
     target scene_;       // HDR colour + depth, single-sampled
     target scene_msaa_;  // multisampled colour + depth, resolved into scene_
     std::vector<target> bloom_;
-    target final_;  // tone-mapped RGBA8 with the widgets
-    int width_ = 0, height_ = 0;
+    target image_;                // RGBA8, only while read_pixels draws the last frame again
+    int width_ = 0, height_ = 0;  // output size, and the size the targets are allocated at
+    float scene_scale_ = 1.0f;
+    const render_frame* last_frame_ = nullptr;
+    int last_width_ = 0, last_height_ = 0;
+    std::size_t mesh_bytes_ = 0, texture_bytes_ = 0;
 
     std::vector<float> instance_data_;
     std::vector<float> ui_data_;

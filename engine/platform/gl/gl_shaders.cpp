@@ -257,6 +257,8 @@ const char* const bloom_down_fs = R"(
 in vec2 v_uv;
 uniform sampler2D u_source;
 uniform vec2 u_texel;
+uniform vec2 u_uv_scale;  // the drawn part of the source: [0, 1] over it, taps kept in it
+uniform vec2 u_uv_max;
 uniform int u_prefilter;
 uniform float u_threshold;
 layout(location = 0) out vec4 o_colour;
@@ -268,15 +270,16 @@ vec3 bright(vec3 c) {
     return c * max(soft, b - u_threshold) / max(b, 1e-4);
 }
 vec3 tap(vec2 uv) {
-    vec3 c = texture(u_source, uv).rgb;
+    vec3 c = texture(u_source, min(uv, u_uv_max)).rgb;
     // Single hot pixels would flicker; squash them before the blur.
     if (u_prefilter != 0) c = bright(min(c, vec3(64.0))) / (1.0 + max(c.r, max(c.g, c.b)) * 0.05);
     return c;
 }
 void main() {
     vec2 o = u_texel;
-    vec3 c = tap(v_uv) * 4.0 + tap(v_uv + vec2(-o.x, -o.y)) + tap(v_uv + vec2(o.x, -o.y)) +
-             tap(v_uv + vec2(-o.x, o.y)) + tap(v_uv + vec2(o.x, o.y));
+    vec2 uv = v_uv * u_uv_scale;
+    vec3 c = tap(uv) * 4.0 + tap(uv + vec2(-o.x, -o.y)) + tap(uv + vec2(o.x, -o.y)) +
+             tap(uv + vec2(-o.x, o.y)) + tap(uv + vec2(o.x, o.y));
     o_colour = vec4(c / 8.0, 1.0);
 }
 )";
@@ -285,13 +288,19 @@ const char* const bloom_up_fs = R"(
 in vec2 v_uv;
 uniform sampler2D u_source;
 uniform vec2 u_texel;
+uniform vec2 u_uv_scale;
+uniform vec2 u_uv_max;
 layout(location = 0) out vec4 o_colour;
+vec3 tap(vec2 uv) {
+    return texture(u_source, min(uv, u_uv_max)).rgb;
+}
 void main() {
     vec2 o = u_texel;
-    vec3 c = texture(u_source, v_uv + vec2(-2.0 * o.x, 0.0)).rgb + texture(u_source, v_uv + vec2(2.0 * o.x, 0.0)).rgb +
-             texture(u_source, v_uv + vec2(0.0, -2.0 * o.y)).rgb + texture(u_source, v_uv + vec2(0.0, 2.0 * o.y)).rgb +
-             (texture(u_source, v_uv + vec2(-o.x, o.y)).rgb + texture(u_source, v_uv + vec2(o.x, o.y)).rgb +
-              texture(u_source, v_uv + vec2(-o.x, -o.y)).rgb + texture(u_source, v_uv + vec2(o.x, -o.y)).rgb) * 2.0;
+    vec2 uv = v_uv * u_uv_scale;
+    vec3 c = tap(uv + vec2(-2.0 * o.x, 0.0)) + tap(uv + vec2(2.0 * o.x, 0.0)) +
+             tap(uv + vec2(0.0, -2.0 * o.y)) + tap(uv + vec2(0.0, 2.0 * o.y)) +
+             (tap(uv + vec2(-o.x, o.y)) + tap(uv + vec2(o.x, o.y)) +
+              tap(uv + vec2(-o.x, -o.y)) + tap(uv + vec2(o.x, -o.y))) * 2.0;
     o_colour = vec4(c / 12.0, 1.0);
 }
 )";
@@ -302,6 +311,10 @@ const char* const composite_fs = R"(
 in vec2 v_uv;
 uniform sampler2D u_scene;
 uniform sampler2D u_bloom;
+uniform vec2 u_scene_scale;  // the drawn part of each source, as in the bloom passes
+uniform vec2 u_scene_max;
+uniform vec2 u_bloom_scale;
+uniform vec2 u_bloom_max;
 uniform float u_bloom_intensity;
 uniform float u_exposure;
 layout(location = 0) out vec4 o_colour;
@@ -312,7 +325,8 @@ vec3 to_srgb(vec3 c) {
     return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
 }
 void main() {
-    vec3 hdr = texture(u_scene, v_uv).rgb + texture(u_bloom, v_uv).rgb * u_bloom_intensity;
+    vec3 hdr = texture(u_scene, min(v_uv * u_scene_scale, u_scene_max)).rgb +
+               texture(u_bloom, min(v_uv * u_bloom_scale, u_bloom_max)).rgb * u_bloom_intensity;
     vec3 ldr = to_srgb(aces(hdr * u_exposure));
     uvec2 p = uvec2(gl_FragCoord.xy);
     uint h = (p.x * 1973u + p.y * 9277u) * 26699u;

@@ -72,6 +72,8 @@ struct ui_font::stb_state {
 
 struct ui_font::size_set {
     std::array<stbtt_packedchar, glyph_count> chars{};
+    std::array<bool, glyph_count> packed{};
+    int raster = 0;
 };
 
 ui_font::ui_font(const std::string& path_in) : stb_(std::make_unique<stb_state>()) {
@@ -89,48 +91,74 @@ ui_font::ui_font(const std::string& path_in) : stb_(std::make_unique<stb_state>(
     ascent_ = static_cast<float>(ascent) * em;
     descent_ = static_cast<float>(descent) * em;
     line_gap_ = static_cast<float>(gap) * em;
-    atlas_.assign(static_cast<std::size_t>(atlas_size) * atlas_size, 0);
-    reset_atlas();
+    reset_atlas(first_atlas_size);
 }
 
 ui_font::~ui_font() {
     if (stb_->packing) stbtt_PackEnd(&stb_->pack);
 }
 
-void ui_font::reset_atlas() {
+void ui_font::reset_atlas(int size) {
     if (stb_->packing) stbtt_PackEnd(&stb_->pack);
-    std::fill(atlas_.begin(), atlas_.end(), 0);
-    stb_->packing = stbtt_PackBegin(&stb_->pack, atlas_.data(), atlas_size, atlas_size, 0, 1, nullptr) != 0;
-    sizes_.clear();
+    atlas_size_ = size;
+    atlas_.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0);
+    stb_->packing = stbtt_PackBegin(&stb_->pack, atlas_.data(), size, size, 0, 1, nullptr) != 0;
+    // The sets stay (callers may hold them); their glyphs come back as texts need them.
+    for (auto& [raster, set] : sizes_) set->packed.fill(false);
     ++version_;
+    ++generation_;
 }
 
-ui_font::size_set& ui_font::glyphs_for(int size) {
-    if (auto it = sizes_.find(size); it != sizes_.end()) return *it->second;
-    auto set = std::make_unique<size_set>();
-    auto pack = [&] {
-        // Horizontal oversampling keeps small text sharp at fractional positions.
-        const unsigned int over = size <= 36 ? 2 : 1;
-        stbtt_PackSetOversampling(&stb_->pack, over, 1);
-        std::array<stbtt_pack_range, ranges.size()> r{};
-        int at = 0;
-        for (std::size_t i = 0; i < ranges.size(); ++i) {
-            r[i].font_size = STBTT_POINT_SIZE(static_cast<float>(size));
-            r[i].first_unicode_codepoint_in_range = static_cast<int>(ranges[i].first);
-            r[i].num_chars = ranges[i].count;
-            r[i].chardata_for_range = set->chars.data() + at;
-            at += ranges[i].count;
-        }
-        return stbtt_PackFontRanges(&stb_->pack, file_.data(), 0, r.data(), static_cast<int>(r.size())) != 0;
-    };
-    if (!pack()) {
-        // The atlas is full: start it over with only this size; others come back on use.
-        reset_atlas();
-        *set = {};
-        pack();
+bool ui_font::pack_missing(size_set& set, const std::vector<std::uint32_t>& text) {
+    std::vector<stbtt_pack_range> ranges_to_pack;
+    std::vector<int> codepoints;
+    codepoints.reserve(text.size());
+    std::array<bool, glyph_count> wanted{};
+    for (std::uint32_t cp : text) {
+        const int g = glyph_index(cp);
+        if (set.packed[static_cast<std::size_t>(g)] || wanted[static_cast<std::size_t>(g)]) continue;
+        wanted[static_cast<std::size_t>(g)] = true;
+        codepoints.push_back(g == '?' - 32 ? '?' : static_cast<int>(cp));
+    }
+    if (codepoints.empty()) return true;
+    const int raster = set.raster;
+    for (const int& cp : codepoints) {
+        stbtt_pack_range r{};
+        r.font_size = STBTT_POINT_SIZE(static_cast<float>(raster));
+        r.array_of_unicode_codepoints = const_cast<int*>(&cp);
+        r.num_chars = 1;
+        r.chardata_for_range =
+            &set.chars[static_cast<std::size_t>(glyph_index(static_cast<std::uint32_t>(cp)))];
+        ranges_to_pack.push_back(r);
+    }
+    // Horizontal oversampling keeps small text sharp at fractional positions.
+    stbtt_PackSetOversampling(&stb_->pack, raster <= 36 ? 2 : 1, 1);
+    const bool ok = stbtt_PackFontRanges(&stb_->pack, file_.data(), 0, ranges_to_pack.data(),
+                                         static_cast<int>(ranges_to_pack.size())) != 0;
+    if (ok)
+        for (const int& cp : codepoints)
+            set.packed[static_cast<std::size_t>(glyph_index(static_cast<std::uint32_t>(cp)))] = true;
+    return ok;
+}
+
+ui_font::size_set& ui_font::glyphs_for(int size, const std::vector<std::uint32_t>& text) {
+    auto it = sizes_.find(size);
+    if (it == sizes_.end()) {
+        it = sizes_.emplace(size, std::make_unique<size_set>()).first;
+        it->second->raster = size;
+    }
+    size_set& set = *it->second;
+    if (std::all_of(text.begin(), text.end(),
+                    [&](std::uint32_t cp) { return set.packed[static_cast<std::size_t>(glyph_index(cp))]; }))
+        return set;
+    if (!pack_missing(set, text)) {
+        // The atlas is full: a larger one if it may grow, else start it over; either way
+        // with only this text's glyphs, the others come back on use.
+        reset_atlas(std::min(atlas_size_ * 2, max_atlas_size));
+        pack_missing(set, text);
     }
     ++version_;
-    return *sizes_.emplace(size, std::move(set)).first->second;
+    return set;
 }
 
 int ui_font::glyph_index(std::uint32_t cp) const {
@@ -145,12 +173,13 @@ int ui_font::glyph_index(std::uint32_t cp) const {
 
 vec2 ui_font::measure(std::string_view text, float size) {
     const int rs = raster_size(size);
-    size_set& set = glyphs_for(rs);
+    codepoints_.clear();
+    for (std::size_t i = 0; i < text.size();) codepoints_.push_back(next_codepoint(text, i));
+    size_set& set = glyphs_for(rs, codepoints_);
     const float scale = size / static_cast<float>(rs);
     float width = 0, line = 0;
     int lines = 1;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::uint32_t cp = next_codepoint(text, i);
+    for (const std::uint32_t cp : codepoints_) {
         if (cp == '\n') {
             width = std::max(width, line);
             line = 0;
@@ -167,15 +196,16 @@ void ui_font::layout(const ui_item& item, std::vector<glyph_quad>& out) {
     if (item.text.empty() || item.font_size <= 0) return;
     const float size = item.font_size;
     const int rs = raster_size(size);
-    size_set& set = glyphs_for(rs);
+    std::vector<std::uint32_t>& text = codepoints_;
+    text.clear();
+    for (std::size_t i = 0; i < item.text.size();) text.push_back(next_codepoint(item.text, i));
+    size_set& set = glyphs_for(rs, text);
     const float scale = size / static_cast<float>(rs);
     auto advance = [&](std::uint32_t cp) {
         return set.chars[static_cast<std::size_t>(glyph_index(cp))].xadvance * scale;
     };
 
     // Break into lines: at newlines, and at spaces where a line would overflow its box.
-    std::vector<std::uint32_t> text;
-    for (std::size_t i = 0; i < item.text.size();) text.push_back(next_codepoint(item.text, i));
     struct line_span {
         std::size_t begin, end;
         float width;
@@ -211,7 +241,7 @@ void ui_font::layout(const ui_item& item, std::vector<glyph_quad>& out) {
     float top = r.max.y;
     if (item.valign == text_valign::middle) top = (r.min.y + r.max.y + block) * 0.5f;
     if (item.valign == text_valign::bottom) top = r.min.y + block;
-    const float atlas = static_cast<float>(atlas_size);
+    const float atlas = static_cast<float>(atlas_size_);
     for (std::size_t l = 0; l < lines.size(); ++l) {
         const line_span& line = lines[l];
         float x = r.min.x;

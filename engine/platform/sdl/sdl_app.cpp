@@ -3,24 +3,43 @@
 #include <stb_image_write.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
-#include "engine/platform/platform.h"
 #include "engine/platform/gl/gl_renderer.h"
+#include "engine/platform/gl/resolution_governor.h"
+#include "engine/platform/platform.h"
 #include "engine/platform/sdl/sdl_input.h"
 #include "engine/render/render_frame.h"
+#include "engine/store/store.h"
 #include "engine/widgets/widgets.h"
 
 namespace engine::platform {
 
 namespace {
 constexpr Uint32 subsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+// 1: the 3D scene is always drawn at the window's full resolution.
+constexpr const char* full_resolution_key = "full_resolution";
+
+// STARWARD_WINDOW=WIDTHxHEIGHT opens the window at that size (benchmarks, odd screens).
+void window_size_from_environment(window_options& o) {
+    const char* size = std::getenv("STARWARD_WINDOW");
+    if (!size) return;
+    int w = 0, h = 0;
+    char end = 0;
+    if (std::sscanf(size, "%dx%d%c", &w, &h, &end) != 2 || w < 1 || h < 1 || w > 16384 || h > 16384)
+        throw platform_error(std::string("STARWARD_WINDOW is \"") + size + "\", not WIDTHxHEIGHT in pixels");
+    o.width = w;
+    o.height = h;
 }
+}  // namespace
 
 struct sdl_app::impl {
     explicit impl(const window_options& o) : options(o), input(o.gamepad_keys) {}
     ~impl() {
+        if (renderer && std::getenv("STARWARD_MEMORY_REPORT")) report_memory();
         renderer.reset();
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
@@ -29,6 +48,18 @@ struct sdl_app::impl {
     }
 
     void open();
+    // STARWARD_MEMORY_REPORT set: one line on stderr at exit with what the renderer held in
+    // GL memory by part, and the objects of the last drawn scene (the memory benchmark).
+    void report_memory() const {
+        const gpu_memory m = renderer->memory();
+        auto mib = [](std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); };
+        std::fprintf(
+            stderr,
+            "memory gl_targets_mib %.2f sky_mib %.2f font_mib %.2f meshes_mib %.2f textures_mib %.2f "
+            "gl_total_mib %.2f objects %zu scene_scale %.2f\n",
+            mib(m.targets), mib(m.sky), mib(m.font), mib(m.meshes), mib(m.textures), mib(m.total()), objects,
+            static_cast<double>(renderer->scene_scale()));
+    }
     vec2 window_size() const {
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
@@ -55,11 +86,19 @@ struct sdl_app::impl {
     sdl_input_router input;
     frame_statistics stats;
     bool rendered = false;
+    std::size_t objects = 0;  // in the last drawn scene
+    // A window on a display adapts the scene's resolution; the offscreen surface of
+    // headless screenshots draws at full size.
+    bool adaptive = false;
+    bool warned_full_resolution = false;
+    resolution_governor governor;
+    std::chrono::steady_clock::time_point last_render{};
     bool focused = true;
     bool closed = false;
 };
 
 void sdl_app::impl::open() {
+    window_size_from_environment(options);
     if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     // Fingers are handled as fingers; no mouse events made up from them, and the reverse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -92,6 +131,10 @@ void sdl_app::impl::open() {
             " (the game needs OpenGL 3.3; on a machine without a GPU, Mesa's llvmpipe provides it)");
     SDL_GL_MakeCurrent(window, context);
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    adaptive = !options.offscreen;
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
+        governor.set_budget(1.0f / static_cast<float>(mode.refresh_rate));
     renderer = std::make_unique<gl_renderer>(options.font_path, options.msaa_samples);
 }
 
@@ -156,6 +199,25 @@ void sdl_app::render(world& w) {
     impl& s = *impl_;
     const auto start = std::chrono::steady_clock::now();
     SDL_GL_MakeCurrent(s.window, s.context);
+    int full = s.adaptive ? w.store().read_int(full_resolution_key) : 1;
+    if (full != 0 && full != 1) {
+        if (!s.warned_full_resolution)
+            w.log().write(std::string(full_resolution_key) + " is " + std::to_string(full) +
+                          ", not 0 or 1: read as 0 (the scene's resolution adapts)");
+        s.warned_full_resolution = true;
+        full = 0;
+    }
+    if (full == 0) {
+        // The length of the last frame, whole: the game's step and the drawing both count.
+        if (s.last_render != std::chrono::steady_clock::time_point{})
+            s.governor.on_frame(std::chrono::duration<float>(start - s.last_render).count());
+        s.renderer->set_scene_scale(s.governor.scale());
+    } else {
+        s.governor.reset();
+        s.renderer->set_scene_scale(1.0f);
+    }
+    s.last_render = start;
+    s.objects = w.objects().size();
     const vec2 size = s.drawable_size();
     const render_frame& frame = s.extractor.extract(w, size);
     const int width = static_cast<int>(size.x), height = static_cast<int>(size.y);

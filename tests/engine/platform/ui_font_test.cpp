@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <string>
 
-#include "engine/platform/platform.h"
 #include "engine/platform/gl/ui_font.h"
+#include "engine/platform/platform.h"
 
 namespace {
 
@@ -113,6 +115,41 @@ TEST_F(font_test, SizesScaleTheGlyphsAndOddTextIsSafe) {
     EXPECT_EQ(layout(*font_, "\xe4\xb8\xad", box, A::left, V::top).glyphs.size(), 1u) << "shown as '?'";
     EXPECT_TRUE(layout(*font_, "", box, A::left, V::top).glyphs.empty());
     EXPECT_NEAR(font_->measure("HH", 20).x, 2.0f * font_->measure("H", 20).x, 0.01f);
+}
+
+// Glyphs are packed as texts need them: the atlas starts small, doubles when a text does
+// not fit, and what was laid out before and after reads the same glyph shapes.
+TEST(ui_font_atlas, StartsSmallGrowsOnDemandAndKeepsGlyphShapes) {
+    std::unique_ptr<ui_font> font;
+    try {
+        font = std::make_unique<ui_font>("");
+    } catch (const engine::platform::platform_error& e) {
+        GTEST_SKIP() << e.what();
+    }
+    using A = engine::text_align;
+    using V = engine::text_valign;
+    const engine::screen_rect box{{0, 0}, {8000, 2000}};
+    EXPECT_EQ(font->atlas_size(), ui_font::first_atlas_size);
+    const auto before = layout(*font, "Hangar", box, A::left, V::top, 24);
+    EXPECT_EQ(font->atlas_size(), ui_font::first_atlas_size) << "one short text fits the first atlas";
+    // Every Latin-1 letter at the largest raster sizes does not fit 512 x 512.
+    std::string all;
+    for (int c = 0x41; c <= 0x7a; ++c) all += static_cast<char>(c);
+    for (int size : {128, 120, 112}) layout(*font, all, box, A::left, V::top, static_cast<float>(size));
+    EXPECT_GT(font->atlas_size(), ui_font::first_atlas_size);
+    EXPECT_LE(font->atlas_size(), ui_font::max_atlas_size);
+    const auto after = layout(*font, "Hangar", box, A::left, V::top, 24);
+    ASSERT_EQ(before.glyphs.size(), after.glyphs.size());
+    const float first = static_cast<float>(ui_font::first_atlas_size),
+                now = static_cast<float>(font->atlas_size());
+    for (std::size_t i = 0; i < after.glyphs.size(); ++i) {
+        EXPECT_EQ(before.glyphs[i].min, after.glyphs[i].min) << "glyph " << i << " moved on screen";
+        EXPECT_EQ(before.glyphs[i].max, after.glyphs[i].max);
+        const vec2 texels_before = (before.glyphs[i].uv_max - before.glyphs[i].uv_min) * first;
+        const vec2 texels_after = (after.glyphs[i].uv_max - after.glyphs[i].uv_min) * now;
+        EXPECT_NEAR(texels_before.x, texels_after.x, 1e-3f) << "glyph " << i << " changed its texel size";
+        EXPECT_NEAR(texels_before.y, texels_after.y, 1e-3f);
+    }
 }
 
 TEST(ui_font_file, MissingOrBrokenFontsAreNamedInTheError) {
