@@ -83,7 +83,11 @@ public:
         }
         w.audio().set_backend(engine::platform::open_audio_device(w.log()));
         w.add_system<engine::platform::sdl_url_opener>();
-        app_->on_focus_changed = [&w](bool focused) { w.audio().backend().set_paused(!focused); };
+        // The sound pauses everywhere; the input tells a match to open its pause panel.
+        app_->on_focus_changed = [&w](bool focused) {
+            w.audio().backend().set_paused(!focused);
+            w.input().on_focus_changed(focused);
+        };
         last_ = clock::now();
         return true;
     }
