@@ -23,7 +23,7 @@ struct pointer {
 
 // One raw input event, as fed in; a recorder listens to these to replay a run.
 struct input_event {
-    enum class kind { key, pointer_down, pointer_move, pointer_up, axis };
+    enum class kind { key, pointer_down, pointer_move, pointer_up, axis, focus };
     kind what = kind::key;
     std::string name;  // key or axis name
     int id = 0;        // pointer id

@@ -189,11 +189,15 @@ TEST_F(sdl_events, GamepadButtonsAlsoHoldTheirOwnNamesForTheMenus) {
         pad_button(c.button, true);
         frame();
         EXPECT_TRUE(w.input().key_down(c.own)) << c.own;
-        if (c.mapped) EXPECT_TRUE(w.input().key(c.mapped)) << c.own;
+        if (c.mapped) {
+            EXPECT_TRUE(w.input().key(c.mapped)) << c.own;
+        }
         pad_button(c.button, false);
         frame();
         EXPECT_FALSE(w.input().key(c.own)) << c.own;
-        if (c.mapped) EXPECT_FALSE(w.input().key(c.mapped)) << c.own;
+        if (c.mapped) {
+            EXPECT_FALSE(w.input().key(c.mapped)) << c.own;
+        }
     }
 }
 
