@@ -1,7 +1,7 @@
-// The desktop window's focus callback, through the SDL platform: a focus loss during a
-// match opens the pause panel and pauses the sound, coming back leaves the match paused;
-// in a menu only the sound pauses.
-#include <SDL2/SDL.h>
+// The desktop window's focus callback, as the front end hands it to the platform: a focus
+// loss during a match opens the pause panel and pauses the sound, coming back leaves the
+// match paused; in a menu only the sound pauses. (That SDL's window events reach the
+// callback is the platform tests' part.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,7 +40,6 @@ protected:
         w.log().set_echo(false);
         game::install_game(w);
         game::seed_first_launch(store);
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         app().on_focus_changed = [this](bool focused) { starward::on_window_focus(w, focused); };
     }
     void TearDown() override {
@@ -54,24 +53,20 @@ protected:
             w.advance(1.0f / 60.0f);
         }
     }
-    static void window_event(SDL_WindowEventID id) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = static_cast<Uint8>(id);
-        SDL_PushEvent(&e);
-    }
+    // What the platform does on a window focus event.
+    static void focus_event(bool focused) { app().on_focus_changed(focused); }
 };
 
 TEST_F(window_focus, AMatchPausesAndStaysPausedWhenTheWindowComesBack) {
     w.load_scene_now("one_way");
     run(3.5);
     ASSERT_EQ(w.time_scale(), 1.0f);
-    window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    focus_event(false);
     run(0.1);
     EXPECT_TRUE(audio->paused);
     EXPECT_EQ(w.time_scale(), 0.0f);
     EXPECT_NE(w.find("pause_panel"), nullptr) << "the pause panel opens as the pause button would";
-    window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    focus_event(true);
     run(1.0);
     EXPECT_FALSE(audio->paused);
     EXPECT_EQ(w.time_scale(), 0.0f) << "paused until the player resumes";
@@ -81,12 +76,12 @@ TEST_F(window_focus, AMatchPausesAndStaysPausedWhenTheWindowComesBack) {
 TEST_F(window_focus, AMenuOnlyGoesQuiet) {
     w.load_scene_now("main_menu");
     run(0.5);
-    window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    focus_event(false);
     run(0.1);
     EXPECT_TRUE(audio->paused);
     EXPECT_EQ(w.scene_name(), "main_menu");
     EXPECT_EQ(w.time_scale(), 1.0f);
-    window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    focus_event(true);
     run(0.1);
     EXPECT_FALSE(audio->paused);
 }
