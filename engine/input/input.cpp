@@ -78,6 +78,10 @@ void input_state::on_focus_changed(bool focused) {
     (focused ? focus_came_ : focus_went_) = true;
 }
 
+void input_state::rumble(float strength, float seconds) {
+    if (strength > rumble_.strength) rumble_ = {strength, seconds};
+}
+
 void input_state::begin_frame(float unscaled_delta) {
     lost_focus_ = std::exchange(focus_went_, false);
     gained_focus_ = std::exchange(focus_came_, false);

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -52,6 +53,17 @@ public:
     // the next frame. Keys and pointers held at a loss are the backend's to release.
     void on_focus_changed(bool focused);
 
+    // --- Asked of the platform by the game ----------------------------------------
+    // A shake of the gamepad (strength 0..1); the strongest since the platform last took
+    // it wins. Platforms without motors drop it. It changes nothing in the game's state.
+    void rumble(float strength, float seconds);
+    struct rumble_request {
+        float strength = 0;
+        float seconds = 0;
+    };
+    // The pending request, cleared; strength 0 for none.
+    rumble_request take_rumble() { return std::exchange(rumble_, rumble_request{}); }
+
     // Called by the world at the start of each frame: advances the axes, and turns the
     // events since the last frame into "pressed" and "released" flags.
     void begin_frame(float unscaled_delta);
@@ -96,6 +108,7 @@ private:
     std::vector<int> lifted_;
     std::vector<int> pressed_ids_;
     std::function<void(const input_event&)> listener_;
+    rumble_request rumble_;
     bool focused_ = true;
     bool focus_went_ = false;  // since the last frame
     bool focus_came_ = false;

@@ -1,6 +1,7 @@
 // The match's pause, win and loss panels without a pointer: the pause panel opens on
 // RESUME, Escape resumes once (the desktop controls own Escape, the panel B), and the win
-// panel's buttons take the arrows, Enter and Escape.
+// panel's buttons take the arrows, Enter and Escape. A gamepad feels the hits, unless
+// reduce motion is on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,10 +11,12 @@
 #include "engine/input/input.h"
 #include "engine/store/store.h"
 #include "engine/widgets/focus.h"
+#include "game/core/player_options.h"
 #include "game/core/saved_progress.h"
 #include "game/core/static_astroid_name.h"
 #include "game/game.h"
 #include "game/scenes/scenes.h"
+#include "game/ship/ship_controller.h"
 
 namespace {
 
@@ -94,6 +97,26 @@ TEST_F(match_keys, TheWinPanelsButtonsTakeTheKeys) {
     tap("escape");
     w.advance(frame_time);
     EXPECT_EQ(w.scene_name(), "main_menu") << "Escape leaves for the main menu";
+}
+
+TEST_F(match_keys, HitsRumbleTheGamepadUnlessReduceMotion) {
+    run_until(3.3);
+    auto* ship = w.find_component<game::ship_controller>();
+    ASSERT_NE(ship, nullptr);
+    engine::scene_object& rock = w.create_object("test_rock");
+    (void)w.input().take_rumble();
+    for (int reduce : {0, 1}) {
+        store.write_int(game::keys::reduce_motion, reduce);
+        w.advance(frame_time);
+        static_cast<engine::component*>(ship)->on_trigger_enter(rock);  // as the physics delivers a hit
+        const auto shake = w.input().take_rumble();
+        if (reduce == 0) {
+            EXPECT_GT(shake.strength, 0.0f);
+            EXPECT_GT(shake.seconds, 0.0f);
+        } else {
+            EXPECT_EQ(shake.strength, 0.0f) << "reduce motion keeps the gamepad still";
+        }
+    }
 }
 
 }  // namespace
