@@ -151,7 +151,7 @@ constexpr settings_layout settings_place{
     .option_font = 40.0f,
     .option_label_rise = 48.0f,
     .master_y = 300.0f,
-    .game_options_y = 40.0f,
+    .game_options_y = 20.0f,
     .game_column_x = 360.0f,
     .picture = {{0.5f, 1.0f}, {0.0f, -30.0f}, {600.0f, 300.0f}, {0.5f, 1.0f}},
     .picture_crosshair = {{0.5f, 0.55f}, {0.0f, 0.0f}, {26.0f, 26.0f}},
@@ -268,6 +268,7 @@ void add_option_switch(engine::scene_object& panel, const std::string& name, con
     option_caption(panel, name, caption, at);
     auto& box = add_panel(panel, name + "_switch", moved(l.option_switch, {at.x + option_row_width * 0.5f, at.y}),
                           colours::secondary, 35.0f);
+    add_fill_label(box.object(), name + "_switch_off_text", "OFF", 32.0f, colours::muted);
     auto& on = add_fill_panel(box.object(), name + "_switch_on", colours::success, 6.0f, 29.0f);
     on.raycast_target = false;
     add_fill_label(on.object(), name + "_switch_text", "ON", 32.0f, colours::text);
@@ -282,7 +283,8 @@ void add_option_switch(engine::scene_object& panel, const std::string& name, con
 void add_option_choice(engine::scene_object& panel, const std::string& name, const char* caption,
                        std::string_view key, std::vector<std::string> names, vec2 at) {
     constexpr const settings_layout& l = settings_place;
-    const float label_y = at.y + l.option_label_rise;
+    // The arrows are a thumb tall: the caption sits higher than a slider's.
+    const float label_y = at.y + l.option_label_rise + 24.0f;
     option_caption(panel, name, caption, {at.x, label_y});
     auto& row = add_group(panel, name + "_choice", moved(l.option_slider, {at.x, at.y - 12.0f}));
     auto& choice = row.add_component<option_choice>();
@@ -322,7 +324,7 @@ engine::scene_object& build_layout_editor(engine::world& w) {
     auto& shade = add_fill_panel(canvas, "layout_editor_shade", {0.01f, 0.02f, 0.06f, 0.9f}, 0.0f, 0.0f);
     shade.raycast_target = true;
     add_label(canvas, "layout_editor_hint", "Drag the controls where your thumbs want them",
-              {{0.5f, 0.5f}, {0.0f, 220.0f}, {1400.0f, 60.0f}}, 44.0f, colours::muted);
+              {{0.5f, 0.5f}, {0.0f, 180.0f}, {1400.0f, 60.0f}}, 44.0f, colours::muted);
     auto& editor = canvas.add_component<touch_layout_editor>();
     editor.presets = preset_layouts();
     struct preview {
@@ -361,11 +363,13 @@ engine::scene_object& build_layout_editor(engine::world& w) {
              if (canvas_ref) canvas_ref->set_active(false);
          }},
     };
-    float x = -2.0f * 290.0f;
+    // Across the upper middle, clear of both presets' controls.
+    float x = -2.0f * 320.0f;
     for (const action& a : actions) {
-        add_button(canvas, a.name, a.caption, {{0.5f, 0.5f}, {x, 60.0f}, {270.0f, 110.0f}}, a.run,
-                   std::string(a.name) == "layout_save_button" ? button_style{} : secondary_button());
-        x += 290.0f;
+        button_style style = std::string(a.name) == "layout_save_button" ? button_style{} : secondary_button();
+        style.font_size = 44.0f;
+        add_button(canvas, a.name, a.caption, {{0.5f, 0.5f}, {x, 300.0f}, {300.0f, 110.0f}}, a.run, style);
+        x += 320.0f;
     }
     add_focus_scope(canvas, nullptr,
                     [canvas_ref] {
@@ -378,7 +382,7 @@ engine::scene_object& build_layout_editor(engine::world& w) {
 
 void build_controls_panel(engine::scene_object& panel, settings_script& settings) {
     constexpr const settings_layout& l = settings_place;
-    add_label(panel, "controls_caption", "Where the controls sit in a match", l.controls_caption,
+    add_label(panel, "controls_caption", "Touch layouts in a match", l.controls_caption,
               l.controls_caption_font, colours::muted);
     const auto& layouts = control_layouts();
     for (std::size_t i = 0; i < layouts.size(); ++i) {
