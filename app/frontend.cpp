@@ -83,7 +83,7 @@ public:
         }
         w.audio().set_backend(engine::platform::open_audio_device(w.log()));
         w.add_system<engine::platform::sdl_url_opener>();
-        app_->on_focus_changed = [&w](bool focused) { w.audio().backend().set_paused(!focused); };
+        app_->on_focus_changed = [&w](bool focused) { on_window_focus(w, focused); };
         last_ = clock::now();
         return true;
     }
@@ -118,6 +118,11 @@ private:
 };
 
 }  // namespace
+
+void on_window_focus(engine::world& w, bool focused) {
+    w.audio().backend().set_paused(!focused);
+    w.input().on_focus_changed(focused);
+}
 
 std::unique_ptr<frontend> make_frontend(const run_options& options) {
     if (!options.headless) return std::make_unique<window_frontend>();

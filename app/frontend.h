@@ -38,6 +38,10 @@ public:
 
 std::unique_ptr<frontend> make_frontend(const run_options& options);
 
+// The desktop window's focus callback: the sound pauses while the window is away, and the
+// input tells a match to open its pause panel (menus only go quiet).
+void on_window_focus(engine::world& w, bool focused);
+
 // The platform's saved progress: SQLite in the save directory on the desktop (`dir` is set
 // to it), the browser's own storage on the page. Never fails: problems go to `report`.
 std::unique_ptr<engine::key_value_store> open_platform_save(const run_options& options, std::filesystem::path& dir,

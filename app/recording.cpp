@@ -43,6 +43,10 @@ void recorder::event(double time, const engine::input_event& e) {
             a.x = e.position.x;
             a.y = e.position.y;
             break;
+        case k::focus:
+            a.what = engine::script_action::kind::focus;
+            a.argument = e.value != 0 ? "on" : "off";
+            break;
         case k::axis:
             a.what = engine::script_action::kind::axis;
             a.target = e.name;

@@ -28,7 +28,7 @@ void apply_action(engine::world& w, frontend& fe, const engine::script_action& a
     using kind = engine::script_action::kind;
     // Actions that feed the input state are recorded as the raw events they cause.
     if (rec && a.what != kind::key && a.what != kind::button && a.what != kind::scroll &&
-        a.what != kind::pointer && a.what != kind::axis)
+        a.what != kind::pointer && a.what != kind::axis && a.what != kind::focus)
         rec->action(a);
     switch (a.what) {
         case kind::pointer:
@@ -69,6 +69,9 @@ void apply_action(engine::world& w, frontend& fe, const engine::script_action& a
         case kind::bot:
             if (!game::set_autopilot(w, a.argument == "on"))
                 w.log().write("script line " + std::to_string(a.line) + ": this scene has no autopilot");
+            break;
+        case kind::focus:
+            w.input().on_focus_changed(a.argument == "on");
             break;
         case kind::quit:
             w.quit();

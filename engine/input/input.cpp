@@ -13,6 +13,7 @@ void input_state::apply(const input_event& e) {
         case input_event::kind::pointer_move: pointer_move(e.id, e.position); break;
         case input_event::kind::pointer_up: pointer_up(e.id); break;
         case input_event::kind::axis: set_raw_axis(e.name, e.value); break;
+        case input_event::kind::focus: on_focus_changed(e.value != 0); break;
     }
 }
 
@@ -72,8 +73,13 @@ float input_state::key_target(std::string_view axis_name) const {
 
 void input_state::on_focus_changed(bool focused) {
     if (focused == focused_) return;
+    if (listener_) listener_({input_event::kind::focus, {}, 0, {}, focused ? 1.0f : 0.0f});
     focused_ = focused;
     (focused ? focus_came_ : focus_went_) = true;
+}
+
+void input_state::rumble(float strength, float seconds) {
+    if (strength > rumble_.strength) rumble_ = {strength, seconds};
 }
 
 void input_state::begin_frame(float unscaled_delta) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -23,7 +24,7 @@ struct pointer {
 
 // One raw input event, as fed in; a recorder listens to these to replay a run.
 struct input_event {
-    enum class kind { key, pointer_down, pointer_move, pointer_up, axis };
+    enum class kind { key, pointer_down, pointer_move, pointer_up, axis, focus };
     kind what = kind::key;
     std::string name;  // key or axis name
     int id = 0;        // pointer id
@@ -51,6 +52,17 @@ public:
     // background or came back. Platform backends call it; the game reads the change in
     // the next frame. Keys and pointers held at a loss are the backend's to release.
     void on_focus_changed(bool focused);
+
+    // --- Asked of the platform by the game ----------------------------------------
+    // A shake of the gamepad (strength 0..1); the strongest since the platform last took
+    // it wins. Platforms without motors drop it. It changes nothing in the game's state.
+    void rumble(float strength, float seconds);
+    struct rumble_request {
+        float strength = 0;
+        float seconds = 0;
+    };
+    // The pending request, cleared; strength 0 for none.
+    rumble_request take_rumble() { return std::exchange(rumble_, rumble_request{}); }
 
     // Called by the world at the start of each frame: advances the axes, and turns the
     // events since the last frame into "pressed" and "released" flags.
@@ -96,6 +108,7 @@ private:
     std::vector<int> lifted_;
     std::vector<int> pressed_ids_;
     std::function<void(const input_event&)> listener_;
+    rumble_request rumble_;
     bool focused_ = true;
     bool focus_went_ = false;  // since the last frame
     bool focus_came_ = false;

@@ -181,6 +181,11 @@ input_script parse_input_script(std::string_view text, const std::vector<std::st
             if (words[2] != "on" && words[2] != "off") throw script_error(line_no, "bot must be on or off");
             a.what = script_action::kind::bot;
             a.argument = words[2];
+        } else if (verb == "focus") {
+            expect_count(words, 3, line_no, "T focus on|off");
+            if (words[2] != "on" && words[2] != "off") throw script_error(line_no, "focus must be on or off");
+            a.what = script_action::kind::focus;
+            a.argument = words[2];
         } else if (verb == "pointer") {
             if (words.size() < 4) throw script_error(line_no, "expected \"T pointer ID down|move X Y\" or \"T pointer ID up\"");
             a.what = script_action::kind::pointer;
@@ -248,6 +253,7 @@ std::string format_action(const script_action& a) {
         case script_action::kind::call: return out + " call " + a.target + " " + a.argument;
         case script_action::kind::load: return out + " load " + a.target;
         case script_action::kind::bot: return out + " bot " + a.argument;
+        case script_action::kind::focus: return out + " focus " + a.argument;
         case script_action::kind::quit: return out + " quit";
         case script_action::kind::pointer:
             if (a.argument == "up") return out + " pointer " + std::to_string(a.pointer_id) + " up";

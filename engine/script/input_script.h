@@ -3,7 +3,8 @@
 //
 //   T key NAME down|up          T button OBJECT down|up|click    T joystick H V
 //   T scroll OBJECT VALUE       T call COMPONENT_TYPE OPERATION  T load SCENE
-//   T bot on|off                T quit
+//   T bot on|off                T focus on|off (the window gained or lost it)
+//   T quit
 //
 // Recordings add the raw input events, "T pointer ID down|move X Y", "T pointer ID up" and
 // "T axis NAME VALUE", and "frame DT", the length of each frame in order, so that a run
@@ -18,7 +19,7 @@
 namespace engine {
 
 struct script_action {
-    enum class kind { key, button, joystick, scroll, call, load, bot, quit, pointer, axis };
+    enum class kind { key, button, joystick, scroll, call, load, bot, quit, pointer, axis, focus };
     double time = 0;
     kind what = kind::quit;
     std::string target;    // key name, object name, component type, scene name

@@ -403,6 +403,12 @@ void build_pause(engine::world& w, hud_parts& hud, engine::scene_object& canvas,
     hud.fps_toggle->set_is_on(false, false);
     hud.fps_toggle->on_value_changed.push_back(
         engine::bind_action(match, &in_game_settings::toggle_framerate));
+    // Keys and gamepad: resume has the focus. Escape (and the gamepad's start) already
+    // resume through the desktop controls, so the panel's own back is B alone; with
+    // Escape here too the match would resume twice.
+    auto& scope = menu_kit::add_focus_scope(*hud.pause_panel, box.transform().find_child("resume_button"),
+                                            engine::bind_action(match, &in_game_settings::resume_the_game));
+    scope.keys.back = {"gamepad b"};
     hud.pause_panel->set_active(false);
 
     // The frame-rate overlay, under the health bar while it is on.
@@ -469,6 +475,8 @@ void build_end_panels(hud_parts& hud, engine::scene_object& canvas, const missio
                 x == layout.row_first_x ? menu_kit::button_style{} : menu_kit::secondary_button());
             x += layout.row_step;
         }
+        // Keys and gamepad: the first button has the focus; Escape / B to the main menu.
+        menu_kit::add_focus_scope(row, nullptr, engine::bind_action(match, &in_game_settings::go_to_menu));
         row.set_active(false);
         return &row;
     };

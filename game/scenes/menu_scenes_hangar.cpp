@@ -12,6 +12,7 @@
 #include "engine/store/store.h"
 #include "game/core/saved_progress.h"
 #include "game/menus/loadouts.h"
+#include "game/menus/option_controls.h"
 #include "game/menus/scrol_view_snappig.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/art_motion.h"
@@ -107,6 +108,7 @@ void build_ship_tab(engine::scene_object& canvas, loadouts& hangar) {
                    engine::call_action(hangar, "previous_ship"), arrow);
     auto next = add_button(arrows, "next_ship_button", ">", {{1.0f, 0.5f}, {-120.0f, 0.0f}, {130.0f, 130.0f}},
                            engine::call_action(hangar, "next_ship"), arrow);
+    add_wheel_steps(arrows, engine::call_action(hangar, "previous_ship"), engine::call_action(hangar, "next_ship"));
     hangar.left_button = previous.background;
     hangar.right_button = next.background;
     // The hangar turns an arrow black at the end of the row; its glyph fades with it.
@@ -266,6 +268,7 @@ void build_not_enough_panel(engine::world& w, loadouts& hangar) {
     add_button(dialog.object(), "not_enough_close_button", "OK",
                {{0.5f, 0.0f}, {0.0f, 50.0f}, {360.0f, button_height}, {0.5f, 0.0f}},
                engine::call_action(hangar, "disable_not_enough_panel_object"));
+    add_focus_scope(overlay, nullptr, engine::call_action(hangar, "disable_not_enough_panel_object"), 1);
     overlay.set_active(false);
     hangar.not_enough_panel = overlay.self();
 }
@@ -337,7 +340,10 @@ void build_load_out(engine::world& w) {
     add_fill_label(banner.object(), "launch_banner_text", "SHIP EQUIPPED", 50.0f);
     banner.object().set_active(false);
     build_carousel(w, hangar, animator, banner.object());
+    // Keys and gamepad: tabs, arrows, the list and the buy buttons; Escape / B leaves.
+    add_focus_scope(canvas, ship_tab.object, engine::call_action(hangar, "main_menu"));
     build_not_enough_panel(w, hangar);
+    apply_master_volume(w);
 }
 
 }  // namespace game

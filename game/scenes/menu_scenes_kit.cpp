@@ -6,6 +6,7 @@
 #include "engine/core/portable_math.h"
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/store/store.h"
 #include "game/menus/scrol_view_snappig.h"
 #include "game/scenes/art/art.h"
@@ -84,7 +85,22 @@ void add_snapping_scroll(engine::scene_object& viewport, engine::scene_object& c
     auto& scroll = track.object().add_component<engine::scroll_bar>();
     scroll.handle = handle_object.self();
     view.set_horizontal_scroll_bar(&scroll);
-    content.add_component<scrol_view_snappig>().scrollbar = track.object().self();
+    auto& snap = content.add_component<scrol_view_snappig>();
+    snap.scrollbar = track.object().self();
+    // Keys and gamepad: left/right on the focused bar, or the mouse wheel, step one entry.
+    auto& item = track.object().add_component<engine::focus_item>();
+    item.on_left.push_back(engine::bind_action(snap, &scrol_view_snappig::previous_entry));
+    item.on_right.push_back(engine::bind_action(snap, &scrol_view_snappig::next_entry));
+    add_wheel_steps(viewport, engine::bind_action(snap, &scrol_view_snappig::previous_entry),
+                    engine::bind_action(snap, &scrol_view_snappig::next_entry));
+}
+
+void add_wheel_steps(engine::scene_object& o, engine::widget_action back, engine::widget_action forward) {
+    o.add_component<frame_hook>().run = [back = std::move(back), forward = std::move(forward)](engine::world& w) {
+        const engine::input_state& in = w.input();
+        if (in.key_down("mouse wheel up") && back) back();
+        if (in.key_down("mouse wheel down") && forward) forward();
+    };
 }
 
 engine::image& add_panel(engine::scene_object& parent, std::string name, const placement& p, color fill,
@@ -103,6 +119,40 @@ engine::image& add_fill_panel(engine::scene_object& parent, std::string name, co
     img.color = fill;
     img.corner_radius = corner_radius;
     return img;
+}
+
+engine::focus_scope& add_focus_scope(engine::scene_object& root, engine::scene_object* first,
+                                     engine::widget_action back, int priority) {
+    auto& scope = root.add_component<engine::focus_scope>();
+    scope.first = first ? first->self() : engine::object_ref();
+    if (back) scope.on_back.push_back(std::move(back));
+    scope.priority = priority;
+    // A frame of four thin bars, clear in the middle so the focused control shows through.
+    auto& frame = add_group(root, root.name + "_focus_highlight", {});
+    constexpr float t = 7.0f;
+    struct edge {
+        const char* name;
+        vec2 anchor_min, anchor_max, inset_min, inset_max;
+    };
+    const edge edges[] = {{"top", {0, 1}, {1, 1}, {0, -t}, {0, 0}},
+                          {"bottom", {0, 0}, {1, 0}, {0, 0}, {0, -t}},
+                          {"left", {0, 0}, {0, 1}, {0, 0}, {-t, 0}},
+                          {"right", {1, 0}, {1, 1}, {-t, 0}, {0, 0}}};
+    for (const edge& e : edges) {
+        auto& bar = add_panel(frame, frame.name + "_" + e.name, {}, colours::gold, t * 0.5f);
+        bar.raycast_target = false;
+        bar.object().get_component<engine::rect_transform>()->stretch(e.anchor_min, e.anchor_max, e.inset_min,
+                                                                      e.inset_max);
+    }
+    scope.highlight = frame.self();
+    frame.set_active(false);
+    return scope;
+}
+
+void set_focus_step(engine::scene_object& control, float step) {
+    auto* item = control.get_component<engine::focus_item>();
+    if (!item) item = &control.add_component<engine::focus_item>();
+    item->slider_step = step;
 }
 
 engine::text_label& add_label(engine::scene_object& parent, std::string name, std::string text,

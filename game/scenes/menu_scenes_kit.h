@@ -13,6 +13,7 @@
 #include "engine/core/camera.h"
 #include "engine/core/object.h"
 #include "engine/widgets/controls.h"
+#include "engine/widgets/focus.h"
 #include "engine/widgets/widgets.h"
 #include "game/core/audio_manager.h"
 
@@ -114,6 +115,18 @@ struct slider_widget {
 };
 // A horizontal slider (a scroll bar with a round handle) showing `value` in [0, 1].
 slider_widget add_slider(engine::scene_object& parent, std::string name, const placement& p, float value);
+
+// Keyboard and gamepad play of a screen or panel: a focus scope on `root` over the controls
+// beneath it, with its highlight (a gold frame) added as the root's last child so that it
+// draws on top. Call it after the root's controls are built. `first` has the focus when
+// the scope opens (nullptr: the first in screen order); Escape / B runs `back`.
+engine::focus_scope& add_focus_scope(engine::scene_object& root, engine::scene_object* first,
+                                     engine::widget_action back, int priority = 0);
+// While `o` is active, a notch of the mouse wheel up runs `back`, down runs `forward` (the
+// platform taps "mouse wheel up" / "mouse wheel down" as keys).
+void add_wheel_steps(engine::scene_object& o, engine::widget_action back, engine::widget_action forward);
+// Gives a slider its step for left/right while it has the focus.
+void set_focus_step(engine::scene_object& control, float step);
 
 // The top bar of a screen: a back button named "back_button" on the left and the title.
 // Returns the bar, for more widgets on its right.

@@ -6,6 +6,7 @@
 #include "engine/store/store.h"
 #include "game/core/saved_progress.h"
 #include "game/menus/level_select.h"
+#include "game/menus/option_controls.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/art_motion.h"
 #include "game/scenes/game_data.h"
@@ -149,6 +150,7 @@ void build_main_menu_ui(engine::world& w, level_select& menu) {
         {"quit_button", "QUIT", "exit_game", secondary_button()},
     };
     auto& column = add_group(canvas, "menu_buttons", l.buttons);
+    engine::scene_object* direct_start = nullptr;
     float y = 0.0f;
     for (const entry& e : entries) {
         auto b = add_button(column, e.name, e.caption,
@@ -156,6 +158,7 @@ void build_main_menu_ui(engine::world& w, level_select& menu) {
                             engine::call_action(menu, e.operation), e.style);
         if (std::string(e.name) == "start_button") {
             // The direct start replays the stored mission; say which one.
+            direct_start = b.object;
             b.caption->font_size = l.play_font;
             auto& hook = b.object->add_component<frame_hook>();
             hook.run = [caption = engine::ref<engine::text_label>(b.caption)](engine::world& world) {
@@ -176,6 +179,8 @@ void build_main_menu_ui(engine::world& w, level_select& menu) {
         [label = engine::ref<engine::text_label>(&balance)](engine::world& world) {
             if (label) label->text = std::to_string(world.store().read_int(keys::user_price));
         };
+    // Keys and gamepad: the direct start has the focus; Escape / B quits.
+    add_focus_scope(canvas, direct_start, engine::call_action(menu, "exit_game"));
 }
 
 }  // namespace
@@ -187,6 +192,7 @@ void build_main_menu(engine::world& w) {
     add_menu_music(w);
     build_main_menu_space(w, menu);
     build_main_menu_ui(w, menu);
+    apply_master_volume(w);
 }
 
 }  // namespace game

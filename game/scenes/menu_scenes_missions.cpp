@@ -11,6 +11,7 @@
 #include "engine/core/world.h"
 #include "engine/store/store.h"
 #include "game/core/saved_progress.h"
+#include "game/menus/option_controls.h"
 #include "game/menus/scrol_view_snappig.h"
 #include "game/menus/slerp_camera_level_select.h"
 #include "game/menus/walk_through_levels.h"
@@ -310,7 +311,34 @@ void build_level_select(engine::world& w) {
 
     add_snapping_scroll(viewport, content, canvas, "mission_scroll_bar", l.scroll_bar, l.scroll_bar_corner);
 
+    // Keys and gamepad: the list's bar steps the cards; of the start buttons only the
+    // snapped card's takes the focus, and it has it when the screen opens.
+    std::vector<engine::ref<engine::focus_item>> starts;
+    for (const mission_info& m : missions) {
+        engine::scene_object* b = w.find("start_mission_" + std::to_string(m.number));
+        if (b) starts.emplace_back(&b->add_component<engine::focus_item>());
+    }
+    // The hook runs before the scope each frame, so a focused start button whose card slid
+    // away hands the focus to the new card's, not to the top of the screen.
+    auto& follow = canvas.add_component<frame_hook>();
+    auto& scope = add_focus_scope(canvas, nullptr, engine::call_action(screen, "back_to_menu"));
+    auto* scroll = w.find("mission_scroll_bar")->get_component<engine::scroll_bar>();
+    follow.run = [starts, bar = engine::ref<engine::scroll_bar>(scroll),
+                  focus = engine::ref<engine::focus_scope>(&scope)](engine::world&) {
+        if (!bar || starts.empty()) return;
+        const auto snapped = static_cast<std::size_t>(
+            std::lround(std::clamp(bar->value(), 0.0f, 1.0f) * static_cast<float>(starts.size() - 1)));
+        for (std::size_t i = 0; i < starts.size(); ++i)
+            if (starts[i]) starts[i]->focusable = i == snapped;
+        if (!focus || !starts[snapped]) return;
+        engine::scene_object& start = starts[snapped]->object();
+        focus->first = start.self();
+        const engine::scene_object* f = focus->focused();
+        if (f && f != &start && f->name.rfind("start_mission_", 0) == 0) focus->set_focus(&start);
+    };
+
     build_loading_screen(w, animator);
+    apply_master_volume(w);
 }
 
 }  // namespace game

@@ -3,12 +3,17 @@
 // pictures of a phone screen with the controls where the match puts them; the sound tab
 // has the music and effects volume sliders; the game tab resets the progress, after a
 // question, and opens the privacy policy.
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "engine/core/world.h"
 #include "game/core/audio_manager.h"
+#include "game/core/player_options.h"
+#include "game/menus/option_controls.h"
 #include "game/menus/settings_script.h"
+#include "game/menus/touch_layout_editor.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/art_motion.h"
 #include "game/scenes/game_data.h"
@@ -73,6 +78,22 @@ struct settings_layout {
     float controls_caption_font;
     placement card;  // at ±card_x
     float card_x;
+    float card_scale;   // the cards are shown small, side by side in the right column
+    float card_spread;  // their centres at column ± this
+    placement edit_layout;
+    // The option rows: caption and value above a slider, or caption and a switch.
+    float option_column_x;
+    float option_row_first_y;
+    float option_row_gap;
+    placement option_caption;  // x, y: the row's; the caption at the row's left edge
+    placement option_value;    // at the row's right edge
+    placement option_slider;
+    placement option_switch;
+    float option_font;
+    float option_label_rise;
+    float master_y;         // sound tab: the master volume row above music and effects
+    float game_options_y;   // game tab: two columns of two rows each between reset and privacy
+    float game_column_x;    // at ± this
     placement picture;
     placement picture_crosshair;
     placement card_title;
@@ -113,10 +134,25 @@ constexpr settings_layout settings_place{
     .tab_gap = 24.0f,
     .panel_inset_min = {500.0f, 40.0f},
     .panel_inset_max = {40.0f, 200.0f},
-    .controls_caption = {{0.5f, 1.0f}, {0.0f, -40.0f}, {1200.0f, 60.0f}, {0.5f, 1.0f}},
+    .controls_caption = {{0.5f, 1.0f}, {345.0f, -40.0f}, {640.0f, 60.0f}, {0.5f, 1.0f}},
     .controls_caption_font = 44.0f,
-    .card = {{0.5f, 0.5f}, {0.0f, -50.0f}, {660.0f, 600.0f}},
+    .card = {{0.5f, 0.5f}, {0.0f, 120.0f}, {660.0f, 600.0f}},
     .card_x = 345.0f,
+    .card_scale = 0.48f,
+    .card_spread = 165.0f,
+    .edit_layout = {{0.5f, 0.5f}, {345.0f, -230.0f}, {600.0f, button_height}},
+    .option_column_x = -340.0f,
+    .option_row_first_y = 320.0f,
+    .option_row_gap = 140.0f,
+    .option_caption = {{0.5f, 0.5f}, {0.0f, 0.0f}, {420.0f, 52.0f}, {0.0f, 0.5f}},
+    .option_value = {{0.5f, 0.5f}, {0.0f, 0.0f}, {200.0f, 52.0f}, {1.0f, 0.5f}},
+    .option_slider = {{0.5f, 0.5f}, {0.0f, 0.0f}, {600.0f, 44.0f}},
+    .option_switch = {{0.5f, 0.5f}, {0.0f, 0.0f}, {150.0f, 70.0f}, {1.0f, 0.5f}},
+    .option_font = 40.0f,
+    .option_label_rise = 48.0f,
+    .master_y = 300.0f,
+    .game_options_y = 20.0f,
+    .game_column_x = 360.0f,
     .picture = {{0.5f, 1.0f}, {0.0f, -30.0f}, {600.0f, 300.0f}, {0.5f, 1.0f}},
     .picture_crosshair = {{0.5f, 0.55f}, {0.0f, 0.0f}, {26.0f, 26.0f}},
     .card_title = {{0.5f, 0.0f}, {0.0f, 160.0f}, {600.0f, 70.0f}, {0.5f, 0.0f}},
@@ -191,18 +227,172 @@ void draw_layout_picture(engine::scene_object& parent, const std::string& prefix
     }
 }
 
+// One option row at (x, y) on a panel: a slider with its caption and value, a switch, or
+// a choice with arrows. Each writes its option at once.
+constexpr float option_row_width = 600.0f;
+
+void option_caption(engine::scene_object& panel, const std::string& name, const char* caption, vec2 at) {
+    constexpr const settings_layout& l = settings_place;
+    add_label(panel, name + "_caption", caption, moved(l.option_caption, {at.x - option_row_width * 0.5f, at.y}),
+              l.option_font, colours::text, engine::text_label::alignment::middle_left);
+}
+
+option_slider& add_option_slider(engine::scene_object& panel, const std::string& name, const char* caption,
+                                 std::string_view key, float step, vec2 at) {
+    constexpr const settings_layout& l = settings_place;
+    const float label_y = at.y + l.option_label_rise;
+    option_caption(panel, name, caption, {at.x, label_y});
+    auto& value = add_label(panel, name + "_value", "", moved(l.option_value, {at.x + option_row_width * 0.5f, label_y}),
+                            l.option_font, colours::gold, engine::text_label::alignment::middle_right);
+    const option_range& r = option_range_of(key);
+    const float now = option_value(current_options(panel.world()), key);
+    auto slider = add_slider(panel, name + "_slider", moved(l.option_slider, {at.x, at.y - 12.0f}),
+                             r.max > r.min ? (now - r.min) / (r.max - r.min) : 0.0f);
+    auto& option = slider.object->add_component<option_slider>();
+    option.key = std::string(key);
+    option.bar = slider.bar;
+    option.value_text = &value;
+    option.step = step;
+    // One arrow press is one step of the option.
+    set_focus_step(*slider.object, r.max > r.min ? step / (r.max - r.min) : 0.1f);
+    slider.object->add_component<frame_hook>().run = [bar = engine::ref<engine::scroll_bar>(slider.bar),
+                                                      fill = engine::ref<engine::image>(slider.fill)](engine::world&) {
+        if (bar && fill) fill->fill_amount = bar->value();
+    };
+    return option;
+}
+
+void add_option_switch(engine::scene_object& panel, const std::string& name, const char* caption,
+                       std::string_view key, vec2 at) {
+    constexpr const settings_layout& l = settings_place;
+    option_caption(panel, name, caption, at);
+    auto& box = add_panel(panel, name + "_switch", moved(l.option_switch, {at.x + option_row_width * 0.5f, at.y}),
+                          colours::secondary, 35.0f);
+    add_fill_label(box.object(), name + "_switch_off_text", "OFF", 32.0f, colours::muted);
+    auto& on = add_fill_panel(box.object(), name + "_switch_on", colours::success, 6.0f, 29.0f);
+    on.raycast_target = false;
+    add_fill_label(on.object(), name + "_switch_text", "ON", 32.0f, colours::text);
+    auto& t = box.object().add_component<engine::toggle>();
+    t.graphic = on.object().self();
+    t.set_is_on(option_value(current_options(panel.world()), key) != 0.0f, false);
+    auto& option = box.object().add_component<option_switch>();
+    option.key = std::string(key);
+    option.toggle = &t;
+}
+
+void add_option_choice(engine::scene_object& panel, const std::string& name, const char* caption,
+                       std::string_view key, std::vector<std::string> names, vec2 at) {
+    constexpr const settings_layout& l = settings_place;
+    // The arrows are a thumb tall: the caption sits higher than a slider's.
+    const float label_y = at.y + l.option_label_rise + 24.0f;
+    option_caption(panel, name, caption, {at.x, label_y});
+    auto& row = add_group(panel, name + "_choice", moved(l.option_slider, {at.x, at.y - 12.0f}));
+    auto& choice = row.add_component<option_choice>();
+    choice.key = std::string(key);
+    choice.names = std::move(names);
+    button_style arrow = secondary_button();
+    arrow.font_size = 44.0f;
+    add_button(row, name + "_previous", "<", {{0.0f, 0.5f}, {0.0f, 0.0f}, {110.0f, 110.0f}, {0.0f, 0.5f}},
+               engine::bind_action(choice, &option_choice::previous_choice), arrow);
+    add_button(row, name + "_next", ">", {{1.0f, 0.5f}, {0.0f, 0.0f}, {110.0f, 110.0f}, {1.0f, 0.5f}},
+               engine::bind_action(choice, &option_choice::next_choice), arrow);
+    choice.caption = &add_label(row, name + "_caption_value", "", {{0.5f, 0.5f}, {0.0f, 0.0f}, {400.0f, 60.0f}},
+                                l.option_font, colours::gold);
+}
+
+// Where the layout editor's previews sit by default: the match's two layouts on a 16:9
+// screen, as fractions of the screen (the roll pair as one control, the pause button top
+// right in both).
+std::array<touch_layout, 2> preset_layouts() {
+    std::array<touch_layout, 2> presets{};
+    const auto& layouts = control_layouts();
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& spots = layouts[i].spots;
+        presets[i].centre(touch_control::joystick) = spots[0].at;
+        presets[i].centre(touch_control::fire) = spots[1].at;
+        presets[i].centre(touch_control::boost) = spots[2].at;
+        presets[i].centre(touch_control::roll) = (spots[3].at + spots[4].at) * 0.5f;
+        presets[i].centre(touch_control::pause) = {(1920.0f - 64.0f - 60.0f) / 1920.0f, (1080.0f - 40.0f - 60.0f) / 1080.0f};
+    }
+    return presets;
+}
+
+// The layout editor: a full screen over the settings with a preview of each control where
+// the match will put it, dragged by the finger or the mouse, and its buttons in the middle.
+engine::scene_object& build_layout_editor(engine::world& w) {
+    auto& canvas = add_canvas(w, "layout_editor", 10);
+    auto& shade = add_fill_panel(canvas, "layout_editor_shade", {0.01f, 0.02f, 0.06f, 0.9f}, 0.0f, 0.0f);
+    shade.raycast_target = true;
+    add_label(canvas, "layout_editor_hint", "Drag the controls where your thumbs want them",
+              {{0.5f, 0.5f}, {0.0f, 180.0f}, {1400.0f, 60.0f}}, 44.0f, colours::muted);
+    auto& editor = canvas.add_component<touch_layout_editor>();
+    editor.presets = preset_layouts();
+    struct preview {
+        const char* name;
+        const char* caption;
+        vec2 size;
+        color fill;
+    };
+    const preview previews[touch_control_count] = {
+        {"joystick", "", {300.0f, 300.0f}, {0.3f, 0.6f, 1.0f, 0.45f}},
+        {"fire", "FIRE", {250.0f, 250.0f}, {0.9f, 0.25f, 0.15f, 0.9f}},
+        {"boost", "BOOST", {170.0f, 170.0f}, {0.1f, 0.45f, 0.85f, 0.9f}},
+        {"roll", "<   >", {330.0f, 130.0f}, {0.5f, 0.6f, 0.8f, 0.85f}},
+        {"pause", "II", {120.0f, 120.0f}, {0.12f, 0.17f, 0.3f, 0.9f}},
+    };
+    for (std::size_t c = 0; c < touch_control_count; ++c) {
+        const preview& p = previews[c];
+        auto& img = add_panel(canvas, std::string("layout_preview_") + p.name, {{0.0f, 0.0f}, {0.0f, 0.0f}, p.size},
+                              p.fill, 0.5f * std::min(p.size.x, p.size.y));
+        if (*p.caption) add_fill_label(img.object(), img.object().name + "_text", p.caption, 44.0f);
+        editor.previews[c] = img.object().self();
+    }
+    struct action {
+        const char* name;
+        const char* caption;
+        engine::widget_action run;
+    };
+    const engine::object_ref canvas_ref = canvas.self();
+    const action actions[] = {
+        {"layout_save_button", "SAVE", engine::call_action(editor, "save_layout")},
+        {"layout_reset_button", "RESET", engine::call_action(editor, "reset_layout")},
+        {"layout_preset_0_button", "LAYOUT 1", engine::call_action(editor, "use_preset_0")},
+        {"layout_preset_1_button", "LAYOUT 2", engine::call_action(editor, "use_preset_1")},
+        {"layout_done_button", "DONE",
+         [canvas_ref] {
+             if (canvas_ref) canvas_ref->set_active(false);
+         }},
+    };
+    // Across the upper middle, clear of both presets' controls.
+    float x = -2.0f * 320.0f;
+    for (const action& a : actions) {
+        button_style style = std::string(a.name) == "layout_save_button" ? button_style{} : secondary_button();
+        style.font_size = 44.0f;
+        add_button(canvas, a.name, a.caption, {{0.5f, 0.5f}, {x, 300.0f}, {300.0f, 110.0f}}, a.run, style);
+        x += 320.0f;
+    }
+    add_focus_scope(canvas, nullptr,
+                    [canvas_ref] {
+                        if (canvas_ref) canvas_ref->set_active(false);
+                    },
+                    1);
+    canvas.set_active(false);
+    return canvas;
+}
+
 void build_controls_panel(engine::scene_object& panel, settings_script& settings) {
     constexpr const settings_layout& l = settings_place;
-    add_label(panel, "controls_caption", "Where the controls sit in a match", l.controls_caption,
+    add_label(panel, "controls_caption", "Touch layouts in a match", l.controls_caption,
               l.controls_caption_font, colours::muted);
     const auto& layouts = control_layouts();
     for (std::size_t i = 0; i < layouts.size(); ++i) {
         const std::string prefix = "layout_" + std::to_string(i);
-        const float x = i == 0 ? -l.card_x : l.card_x;
+        const float x = l.card_x + (i == 0 ? -l.card_spread : l.card_spread);
         button_style style = secondary_button();
         style.corner_radius = 26.0f;
         auto card = add_button(panel, prefix + "_button", "", moved(l.card, {x, l.card.position.y}),
                                engine::call_action(settings, "button_type_" + std::to_string(i)), style);
+        card.object->transform().local_scale = vec3(l.card_scale, l.card_scale, 1.0f);
         draw_layout_picture(*card.object, prefix, layouts[i], l.picture);
         add_label(*card.object, prefix + "_title", layouts[i].title, l.card_title, l.card_title_font,
                   colours::text);
@@ -220,6 +410,34 @@ void build_controls_panel(engine::scene_object& panel, settings_script& settings
         chosen.set_active(false);
         settings.button_groups.push_back(chosen.self());
     }
+    // A choice of preset drops an edited layout; the editor shows the preset next time.
+    const auto editor = build_layout_editor(panel.world()).self();
+    for (std::size_t i = 0; i < layouts.size(); ++i)
+        if (auto* b = panel.world().find("layout_" + std::to_string(i) + "_button")->get_component<engine::button>())
+            b->on_click.push_back([editor, i] {
+                if (!editor) return;
+                if (auto* e = editor->get_component<touch_layout_editor>()) {
+                    if (i == 0) e->use_preset_0();
+                    else e->use_preset_1();
+                }
+            });
+    add_button(panel, "edit_layout_button", "EDIT LAYOUT", l.edit_layout,
+               [editor] {
+                   if (editor) editor->set_active(true);
+               });
+
+    // The stick and the controls' look, down the left.
+    float y = l.option_row_first_y;
+    const float x = l.option_column_x;
+    add_option_slider(panel, "stick_sensitivity", "STICK SENSITIVITY", keys::stick_sensitivity, 0.05f, {x, y});
+    y -= l.option_row_gap;
+    add_option_slider(panel, "stick_dead_zone", "DEAD ZONE", keys::stick_dead_zone, 0.01f, {x, y});
+    y -= l.option_row_gap;
+    add_option_switch(panel, "invert_pitch", "INVERT PITCH", keys::invert_pitch, {x, y});
+    y -= l.option_row_gap;
+    add_option_slider(panel, "control_size", "CONTROL SIZE", keys::control_size, 5.0f, {x, y});
+    y -= l.option_row_gap;
+    add_option_slider(panel, "control_opacity", "CONTROL OPACITY", keys::control_opacity, 5.0f, {x, y});
 }
 
 void build_sound_panel(engine::scene_object& panel, const std::vector<Sound>& effect_sounds,
@@ -260,6 +478,9 @@ void build_sound_panel(engine::scene_object& panel, const std::vector<Sound>& ef
             sliders.effects_value = &value;
         }
     }
+    auto& master = add_option_slider(panel, "master_volume", "MASTER", keys::master_volume, 0.05f,
+                                     {l.volume_slider.position.x, l.master_y});
+    (void)master;
     add_label(panel, "volume_note", "Saved on this device", l.volume_note, l.volume_note_font,
               colours::muted);
 }
@@ -305,6 +526,14 @@ void build_game_panel(engine::world& w, engine::scene_object& panel, settings_sc
     auto& done = add_label(panel, "reset_done_text", "Progress reset. The main menu starts a new game.",
                            l.reset_done, l.reset_done_font, {0.35f, 0.95f, 0.55f, 1.0f});
     settings.game_reset_text = done.object().self();
+
+    const float gy = l.game_options_y;
+    const float gx = l.game_column_x;
+    add_option_switch(panel, "reduce_motion", "REDUCE MOTION", keys::reduce_motion, {-gx, gy});
+    add_option_switch(panel, "show_frame_rate", "FRAME RATE", keys::show_frame_rate, {-gx, gy - l.option_row_gap});
+    add_option_slider(panel, "hud_scale", "HUD SCALE", keys::hud_scale, 5.0f, {gx, gy});
+    add_option_choice(panel, "hud_palette", "HUD COLOURS", keys::hud_palette,
+                      {"STANDARD", "DEUTERANOPIA", "PROTANOPIA", "TRITANOPIA"}, {gx, gy - l.option_row_gap});
 
     add_button(panel, "privacy_policy_button", "PRIVACY POLICY", settings_place.privacy_policy,
                engine::call_action(settings, "open_privacy_policy_url"), secondary_button());
@@ -363,6 +592,14 @@ void build_setting(engine::world& w) {
     // The screen opens on the controls tab; the settings component keeps the rest in step.
     settings.header_related_panels[1]->set_active(false);
     settings.header_related_panels[2]->set_active(false);
+    // Keys and gamepad: tabs, option rows and buttons; Escape / B back to the menu. The
+    // reset question takes over while it is open.
+    add_focus_scope(canvas, w.find("controls_tab_button"), engine::call_action(settings, "goto_menu"));
+    if (engine::scene_object* dialog = w.find("reset_dialog"))
+        add_focus_scope(*dialog, w.find("reset_cancel_button"), [dialog_ref = dialog->self()] {
+            if (dialog_ref) dialog_ref->set_active(false);
+        }, 1);
+    apply_master_volume(w);
 }
 
 }  // namespace game

@@ -5,6 +5,8 @@
 #include "game/hud/ui_bar_script.h"
 #include "game/match/in_game_settings.h"
 #include "game/core/camera_shake.h"
+#include "game/core/player_options.h"
+#include "engine/input/input.h"
 #include "game/ship/firing.h"
 #include "game/ship/ship_controller.h"
 
@@ -54,6 +56,8 @@ void ship_controller::take_hit(engine::scene_object& other) {
         play_sound(world(), "self_hit_1");
     else
         play_sound(world(), random.range(0, 3) == 1 ? "self_hit_2" : "self_hit_3");
+    // A gamepad with motors feels the hit, unless the player asked for less motion.
+    if (!current_options(world()).reduce_motion) world().input().rumble(0.45f, 0.18f);
 
     if (!std::string_view(other.tag).starts_with("bullet_type") && explosion) {
         auto& blast = world().instantiate(explosion, transform().position(), transform().rotation());

@@ -61,9 +61,12 @@ int sdl_input_router::finger_id(SDL_FingerID finger, bool create) {
 
 void sdl_input_router::gamepad_button(input_state& in, SDL_JoystickID pad, const std::string& button,
                                       bool down) {
+    const std::string source = "pad" + std::to_string(pad) + ":" + button;
+    // Menus read the buttons by their own names, whatever the match maps them to.
+    hold(in, "gamepad " + button, source, down);
     const auto it = gamepad_keys_.find(button);
     if (it == gamepad_keys_.end()) return;
-    hold(in, it->second, "pad" + std::to_string(pad) + ":" + button, down);
+    hold(in, it->second, source, down);
 }
 
 void sdl_input_router::handle(const SDL_Event& e, input_state& in, vec2 window, vec2 drawable) {
@@ -92,6 +95,15 @@ void sdl_input_router::handle(const SDL_Event& e, input_state& in, vec2 window, 
                                 from_window(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                 in.pointer_up(0);
                 mouse_down_ = false;
+            }
+            break;
+        case SDL_MOUSEWHEEL:
+            // A wheel notch is a key tapped within one frame: menus step their lists by it.
+            if (e.wheel.y != 0 || e.wheel.x != 0) {
+                const int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                const char* name = y > 0 || (y == 0 && e.wheel.x < 0) ? "mouse wheel up" : "mouse wheel down";
+                in.set_key(name, true);
+                in.set_key(name, false);
             }
             break;
         case SDL_MOUSEMOTION:
@@ -137,6 +149,8 @@ void sdl_input_router::handle(const SDL_Event& e, input_state& in, vec2 window, 
             }
             in.set_raw_axis("Horizontal", 0);
             in.set_raw_axis("Vertical", 0);
+            in.set_raw_axis("Roll", 0);
+            roll_stick_ = roll_triggers_[0] = roll_triggers_[1] = 0.0f;
             if (auto it = pads_.find(id); it != pads_.end()) {
                 SDL_GameControllerClose(it->second);
                 pads_.erase(it);
@@ -148,8 +162,17 @@ void sdl_input_router::handle(const SDL_Event& e, input_state& in, vec2 window, 
             if (axis == SDL_CONTROLLER_AXIS_LEFTX) in.set_raw_axis("Horizontal", stick(e.caxis.value));
             // SDL's stick y grows downwards; pushing the stick up is +1 like the up arrow.
             if (axis == SDL_CONTROLLER_AXIS_LEFTY) in.set_raw_axis("Vertical", -stick(e.caxis.value));
+            // Roll: the right stick across, or the right trigger against the left; the
+            // stick wins while it is pushed.
+            if (axis == SDL_CONTROLLER_AXIS_RIGHTX) {
+                roll_stick_ = stick(e.caxis.value);
+                in.set_raw_axis("Roll", roll());
+            }
             if (axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
                 const float v = static_cast<float>(e.caxis.value) / 32767.0f;
+                roll_triggers_[axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT ? 1 : 0] =
+                    v > trigger_release ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+                in.set_raw_axis("Roll", roll());
                 bool& pressed = triggers_[{e.caxis.which, e.caxis.axis}];
                 const bool now = pressed ? v > trigger_release : v > trigger_press;
                 if (now != pressed) {
@@ -185,6 +208,19 @@ void sdl_input_router::release_all(input_state& in) {
     fingers_.clear();
     in.set_raw_axis("Horizontal", 0);
     in.set_raw_axis("Vertical", 0);
+    in.set_raw_axis("Roll", 0);
+    roll_stick_ = roll_triggers_[0] = roll_triggers_[1] = 0.0f;
+}
+
+float sdl_input_router::roll() const {
+    return roll_stick_ != 0.0f ? roll_stick_ : roll_triggers_[1] - roll_triggers_[0];
+}
+
+void sdl_input_router::rumble(float strength, float seconds) {
+    const auto low = static_cast<Uint16>(std::clamp(strength, 0.0f, 1.0f) * 65535.0f);
+    const auto ms = static_cast<Uint32>(std::clamp(seconds, 0.0f, 2.0f) * 1000.0f);
+    // Pads without a motor say so and nothing happens.
+    for (auto& [id, pad] : pads_) SDL_GameControllerRumble(pad, low, low, ms);
 }
 
 }  // namespace engine::platform

@@ -1,6 +1,7 @@
 // SDL events into the engine's input state: key names ("e", "space", "up", "f11", "left
 // shift"), the mouse as pointer 0, every finger as a pointer of its own (1, 2, ...), the
-// gamepad's left stick as the raw "Horizontal" and "Vertical" axes and its buttons as keys.
+// gamepad's left stick as the raw "Horizontal" and "Vertical" axes, its right stick across (or the
+// triggers) as "Roll", and its buttons as keys twice: "gamepad a" and the key the game maps it to.
 #pragma once
 #include <SDL2/SDL.h>
 
@@ -29,6 +30,8 @@ public:
     void handle(const SDL_Event& e, input_state& in, vec2 window, vec2 drawable);
     // Lets go of every key, pointer and stick (the window lost focus: no key-up will come).
     void release_all(input_state& in);
+    // Shakes every open gamepad that has motors (strength 0..1).
+    void rumble(float strength, float seconds);
 
 private:
     void hold(input_state& in, const std::string& key, const std::string& source, bool down);
@@ -42,6 +45,9 @@ private:
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
     std::map<std::pair<SDL_JoystickID, int>, bool> triggers_;
     bool mouse_down_ = false;
+    float roll() const;
+    float roll_stick_ = 0.0f;
+    float roll_triggers_[2] = {0.0f, 0.0f};  // left, right
 };
 
 }  // namespace engine::platform

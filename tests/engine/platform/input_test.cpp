@@ -171,6 +171,80 @@ TEST_F(sdl_events, LeftStickDrivesTheAxesWithADeadZone) {
     EXPECT_FALSE(w.input().key("space"));
 }
 
+// Menus read the gamepad by its own button names, the match by the keys they map to.
+TEST_F(sdl_events, GamepadButtonsAlsoHoldTheirOwnNamesForTheMenus) {
+    struct button_case {
+        SDL_GameControllerButton button;
+        const char* own;
+        const char* mapped;
+    };
+    const button_case cases[] = {
+        {SDL_CONTROLLER_BUTTON_A, "gamepad a", "space"},
+        {SDL_CONTROLLER_BUTTON_B, "gamepad b", "left shift"},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, "gamepad dpup", "up"},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "gamepad dpright", "right"},
+        {SDL_CONTROLLER_BUTTON_Y, "gamepad y", nullptr},  // no game key: only its own name
+    };
+    for (const auto& c : cases) {
+        pad_button(c.button, true);
+        frame();
+        EXPECT_TRUE(w.input().key_down(c.own)) << c.own;
+        if (c.mapped) {
+            EXPECT_TRUE(w.input().key(c.mapped)) << c.own;
+        }
+        pad_button(c.button, false);
+        frame();
+        EXPECT_FALSE(w.input().key(c.own)) << c.own;
+        if (c.mapped) {
+            EXPECT_FALSE(w.input().key(c.mapped)) << c.own;
+        }
+    }
+}
+
+TEST_F(sdl_events, RightStickOrTriggersRollAndTheStickWins) {
+    pad_axis(SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+    frame();
+    EXPECT_NEAR(w.input().axis_raw("Roll"), 1.0f, 1e-3f);
+    pad_axis(SDL_CONTROLLER_AXIS_RIGHTX, 2000);  // inside the dead zone
+    frame();
+    EXPECT_EQ(w.input().axis_raw("Roll"), 0.0f);
+    pad_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    frame();
+    EXPECT_NEAR(w.input().axis_raw("Roll"), -1.0f, 1e-3f) << "the left trigger alone rolls left";
+    pad_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    frame();
+    EXPECT_NEAR(w.input().axis_raw("Roll"), 0.0f, 1e-3f) << "both triggers cancel";
+    pad_axis(SDL_CONTROLLER_AXIS_RIGHTX, static_cast<Sint16>(32767 * 0.6f));
+    frame();
+    EXPECT_NEAR(w.input().axis_raw("Roll"), 0.5f, 1e-3f) << "a pushed stick wins over the triggers";
+    pad_axis(SDL_CONTROLLER_AXIS_RIGHTX, 0);
+    pad_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0);
+    frame();
+    EXPECT_NEAR(w.input().axis_raw("Roll"), 1.0f, 1e-3f) << "the right trigger still held";
+    window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    frame();
+    EXPECT_EQ(w.input().axis_raw("Roll"), 0.0f) << "a lost focus lets go of the roll";
+    window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    pad_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+    frame();
+}
+
+TEST_F(sdl_events, AWheelNotchIsOneTapOfItsKey) {
+    for (int y : {1, -1}) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&e);
+        frame();
+        const char* name = y > 0 ? "mouse wheel up" : "mouse wheel down";
+        EXPECT_TRUE(w.input().key_down(name)) << name;
+        EXPECT_FALSE(w.input().key(name)) << name << " is not held";
+        frame();
+        EXPECT_FALSE(w.input().key_down(name)) << name << ": once per notch";
+    }
+}
+
 TEST_F(sdl_events, MouseIsPointerZeroWithTheOriginAtTheBottomLeft) {
     const float h = static_cast<float>(app().height());
     mouse(SDL_MOUSEBUTTONDOWN, 100, 40);

@@ -52,6 +52,8 @@ TEST(InputScript, MalformedLinesNameTheirLineNumber) {
         {"1 dance\n", 1},
         {"-1 quit\n", 1},
         {"1 bot maybe\n", 1},
+        {"1 focus lost\n", 1},
+        {"1 focus\n", 1},
         {"1 quit now\n", 1},
         {"frame -0.1\n", 1},
         {"1\n", 1},
@@ -79,12 +81,15 @@ TEST(InputScript, MalformedLinesNameTheirLineNumber) {
 TEST(InputScript, FormattedActionsParseBackToTheSame) {
     const auto script = parse_input_script(
         "0.25 joystick 0.125 -1\n1 key e up\n2 scroll s 0.5\n0.1 pointer 3 down 10.5 20\n"
-        "0.30000000000000004 pointer 3 up\n3 axis Vertical -0.75\n");
+        "0.30000000000000004 pointer 3 up\n3 axis Vertical -0.75\n4 focus off\n4.5 focus on\n");
     std::string text;
     for (const auto& a : script.actions) text += engine::format_action(a) + "\n";
     const auto again = parse_input_script(text);
-    ASSERT_EQ(again.actions.size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i) {
+    ASSERT_EQ(again.actions.size(), 8u);
+    EXPECT_EQ(again.actions[6].what, script_action::kind::focus);
+    EXPECT_EQ(again.actions[6].argument, "off");
+    EXPECT_EQ(again.actions[7].argument, "on");
+    for (std::size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(again.actions[i].what, script.actions[i].what);
         EXPECT_EQ(again.actions[i].time, script.actions[i].time);
         EXPECT_EQ(again.actions[i].x, script.actions[i].x);
