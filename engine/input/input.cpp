@@ -31,6 +31,7 @@ void input_state::set_key(std::string_view name, bool down) {
 
 void input_state::pointer_down(int id, vec2 position) {
     if (listener_) listener_({input_event::kind::pointer_down, {}, id, position, 0});
+    if (id == 0) mouse_position_ = position;
     for (auto& p : pointers_)
         if (p.id == id) {
             p.position = position;
@@ -44,6 +45,7 @@ void input_state::pointer_down(int id, vec2 position) {
 
 void input_state::pointer_move(int id, vec2 position) {
     if (listener_) listener_({input_event::kind::pointer_move, {}, id, position, 0});
+    if (id == 0) mouse_position_ = position;
     for (auto& p : pointers_)
         if (p.id == id) p.position = position;
 }

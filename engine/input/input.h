@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -86,6 +87,9 @@ public:
     bool mouse_button(int button = 0) const;
     const std::vector<pointer>& pointers() const { return pointers_; }
     const pointer* find_pointer(int id) const;
+    // Where the mouse (pointer 0) was last seen, held or not, for hover effects; none
+    // before it first moved or went down.
+    std::optional<vec2> mouse_position() const { return mouse_position_; }
 
     // Rate at which the smoothed axes move towards their target, per second.
     float axis_sensitivity = 3.0f;
@@ -98,6 +102,7 @@ private:
     };
     float key_target(std::string_view axis_name) const;
 
+    std::optional<vec2> mouse_position_;
     std::set<std::string, std::less<>> held_;
     std::set<std::string, std::less<>> pressed_;
     std::set<std::string, std::less<>> released_;

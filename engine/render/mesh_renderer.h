@@ -32,6 +32,12 @@ public:
     // This copy's own colour factor on top of the material's base colour (a hit flash, a
     // rock's shade); unlike a material change it keeps the copy in its batch.
     color tint{1, 1, 1, 1};
+    // A floor on the drawn size, so that small things far away still read: when
+    // `screen_floor_extent` (local units, times the object's scale) would cover less than
+    // `screen_floor` of the view's height, the copy is drawn larger about its object's
+    // origin until it covers that much. Drawing only: the transform is left alone. 0 is off.
+    float screen_floor = 0.0f;
+    float screen_floor_extent = 1.0f;
 };
 
 }  // namespace engine

@@ -90,6 +90,17 @@ const render_frame& frame_extractor::extract(world& w, vec2 viewport) {
     return frame_;
 }
 
+// How much larger than its transform a renderer with a screen floor must be drawn: its
+// extent at its depth in front of the eye against the floor's share of the view height
+// (the projection's [1][1] is 1 / tan(half the vertical field of view)).
+float frame_extractor::screen_floor_growth(const mesh_renderer& r, vec3 origin, float world_scale) const {
+    const float depth = view_depth(frame_.view.view, origin);
+    if (depth <= 0.0f) return 1.0f;
+    const float covered = r.screen_floor_extent * world_scale * frame_.view.projection[1][1] / (2.0f * depth);
+    if (covered <= 0.0f) return 1.0f;
+    return std::max(1.0f, r.screen_floor / covered);
+}
+
 void frame_extractor::extract_meshes(world& w) {
     for (auto& b : frame_.opaque) spare_.push_back(std::move(b));
     for (auto& b : frame_.blended) spare_.push_back(std::move(b));
@@ -111,11 +122,18 @@ void frame_extractor::extract_meshes(world& w) {
         }
         ++frame_.counts.renderers;
         const bounding_sphere& local = bounds_cache_[id];
-        const mat4 model = r->transform().local_to_world();
+        mat4 model = r->transform().local_to_world();
         const glm::mat3 linear(model);
-        const float max_scale =
+        float max_scale =
             std::sqrt(std::max({glm::dot(linear[0], linear[0]), glm::dot(linear[1], linear[1]),
                                 glm::dot(linear[2], linear[2])}));
+        if (r->screen_floor > 0.0f) {
+            const float grow = screen_floor_growth(*r, vec3(model[3]), max_scale);
+            if (grow > 1.0f) {
+                for (int c = 0; c < 3; ++c) model[c] *= grow;
+                max_scale *= grow;
+            }
+        }
         const vec3 center = vec3(model * vec4(local.center, 1.0f));
         if (!view_volume.intersects_sphere(center, local.radius * max_scale)) {
             ++frame_.counts.culled;

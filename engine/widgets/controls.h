@@ -63,20 +63,34 @@ public:
     std::vector<widget_action> on_up;
     std::vector<widget_action> on_click;
     // Multiplied onto the colour of the image on this object while held / not interactable.
-    engine::color pressed_tint{0.78f, 0.78f, 0.78f, 1.0f};
+    engine::color pressed_tint{0.7f, 0.7f, 0.7f, 1.0f};
     engine::color disabled_tint{0.78f, 0.78f, 0.78f, 0.5f};
+    // While the mouse rests over it (and nothing holds it), the image's colour moves this
+    // share of the way to white.
+    float hover_lift = 0.22f;
+    // While held, the image and text on this object are drawn this much smaller about
+    // their centre, so that a press shows under a finger as well.
+    float pressed_scale = 0.92f;
 
     bool held() const { return !holders_.empty(); }
-    // The colour factor the renderer applies now.
+    bool hovered() const { return hovered_; }
+    // The colour factor the renderer multiplies in now (held and disabled; 1 otherwise).
     engine::color current_tint() const;
+    // The colour `c` of this object's image as drawn now: the tint above, or the hover's
+    // lift. The image's own colour (which game code may set) is left alone.
+    engine::color shade(engine::color c) const;
+    // The size factor the renderer applies now.
+    float current_scale() const { return held() && interactable ? pressed_scale : 1.0f; }
 
 private:
+    friend class widget_system;
     void pointer_down(const pointer_event& e) override;
     void pointer_up(const pointer_event& e, bool inside) override;
     void pointer_cancel(int pointer_id) override;
     bool release(int pointer_id);
 
     std::vector<int> holders_;
+    bool hovered_ = false;  // set by the widget system each frame
 };
 
 class toggle;

@@ -10,10 +10,6 @@ namespace engine {
 
 namespace {
 
-color multiply(color a, color b) {
-    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-
 bool takes_pointers(const scene_object& o) {
     const image* img = o.get_component<image>();
     const text_label* txt = o.get_component<text_label>();
@@ -183,6 +179,20 @@ void widget_system::lift(world& w, hold& h, vec2 position) {
     target->pointer_up({h.pointer, position, h.press_position}, inside);
 }
 
+// The button under the resting mouse shows its hover; a held mouse hovers nothing, the
+// press shows instead.
+void widget_system::update_hover(world& w) {
+    button* now = nullptr;
+    const pointer* mouse = w.input().find_pointer(0);
+    if (const auto at = w.input().mouse_position(); at && !(mouse && mouse->down))
+        if (scene_object* hit = hit_test(w, *at))
+            if (control* c = handler_for(hit)) now = dynamic_cast<button*>(c);
+    button* before = hovered_.get();
+    if (before && before != now) before->hovered_ = false;
+    hovered_ = now;
+    if (now) now->hovered_ = true;
+}
+
 void widget_system::on_input(world& w) {
     install_locator(w);
     update_layout(w);
@@ -233,6 +243,7 @@ void widget_system::on_input(world& w) {
         }
     }
 
+    update_hover(w);
     const float dt = w.unscaled_delta_time();
     w.find_components(controls_);
     for (control* c : controls_) c->widget_update(dt);
@@ -280,14 +291,18 @@ std::vector<widget_draw_item> widget_system::draw_list(world& w) {
                 base.clip = *clip;
             }
         }
+        if (const button* b = o.get_component<button>(); b && b->enabled && b->current_scale() != 1.0f) {
+            const vec2 c = base.area.center();
+            const vec2 half = base.area.size() * (0.5f * b->current_scale());
+            base.area = {c - half, c + half};
+        }
         if (img) {
             widget_draw_item item = base;
             item.what = widget_draw_item::kind::image;
             item.img = img;
             item.visible = img->visible(item.area);
             item.color = img->color;
-            if (const button* b = o.get_component<button>(); b && b->enabled)
-                item.color = multiply(item.color, b->current_tint());
+            if (const button* b = o.get_component<button>(); b && b->enabled) item.color = b->shade(item.color);
             items.push_back(item);
         }
         if (txt) {

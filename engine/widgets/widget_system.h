@@ -103,6 +103,7 @@ private:
     void move(hold& h, vec2 position);
     void lift(world& w, hold& h, vec2 position);
     int scripted_pointer(std::string_view name);
+    void update_hover(world& w);
 
     std::vector<hold> holds_;
     std::vector<scripted_drag> drags_;
@@ -117,6 +118,7 @@ private:
     std::vector<std::pair<int, ref<control>>> forced_targets_;
     int next_scripted_id_ = scripted_pointer_base;
     const void* locator_installed_on_ = nullptr;
+    ref<button> hovered_;
 };
 
 }  // namespace engine

@@ -189,6 +189,8 @@ void in_game_settings::keep_check_win_status() {
 
 void in_game_settings::game_over_operation() {
     ++game_over_calls;
+    // A second loss report replays the panels, not the sting.
+    if (game_over_calls == 1) play_sound(world(), "loss_sting");
     set_all_active(disable_object_at_over, false);
     set_all_active(enable_object_at_over, true);
     shake_camera_once(world(), loss_shake_seconds, loss_shake_magnitude);
@@ -197,6 +199,7 @@ void in_game_settings::game_over_operation() {
 }
 
 void in_game_settings::game_win_operation() {
+    play_sound(world(), "win_sting");
     set_all_active(disable_object_at_over, false);
     set_all_active(enable_object_at_win, true);
     start_routine(enable_game_object_with_delay(game_win_button_groups, button_group_delay));

@@ -1,7 +1,8 @@
 // The match controller of the match scene ("one_way"). It resets the shared match state
 // at start, shows the chosen control layout, starts the mission's music, runs the pause
 // panel and the ways out of the match, watches the shared pirate counter for the win and
-// runs the two end sequences (the loss is reported by the player ship). At the end of
+// runs the two end sequences (the loss is reported by the player ship), each opening with
+// its sting ("win_sting", "loss_sting"). At the end of
 // either it shows the mission's score and pays it into the saved balance, once per match.
 // When the window loses the focus or the app goes to the background it pauses the match.
 #pragma once

@@ -103,8 +103,11 @@ enum class frontend { headless, window };
 // uses SDL's offscreen driver unless a display is set up, and has leak checks off under the
 // sanitizers: Mesa's software GL allocates from the shader code it compiles, which
 // LeakSanitizer cannot attribute.
+// `extra_env` entries ("NAME=value") are added to the environment; in a window run they may
+// replace the dummy sound driver (SDL_AUDIODRIVER).
 inline result run(const save_dir& dir, std::vector<std::string> args, bool objects = false,
-                  frontend mode = frontend::headless, const fs::path& program = binary()) {
+                  frontend mode = frontend::headless, const fs::path& program = binary(),
+                  const std::vector<std::string>& extra_env = {}) {
     static int serial = 0;
     const std::string tag = std::to_string(serial++);
     const fs::path dump = dir.path() / ("dump_" + tag + ".json");
@@ -127,9 +130,12 @@ inline result run(const save_dir& dir, std::vector<std::string> args, bool objec
     }
     if (mode == frontend::window) {
         if (!std::getenv("SDL_VIDEODRIVER")) env.push_back("SDL_VIDEODRIVER=offscreen");
-        env.push_back("SDL_AUDIODRIVER=dummy");
+        bool own_driver = false;
+        for (const auto& e : extra_env) own_driver = own_driver || e.starts_with("SDL_AUDIODRIVER=");
+        if (!own_driver) env.push_back("SDL_AUDIODRIVER=dummy");
         env.push_back("ASAN_OPTIONS=detect_leaks=0");
     }
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
     std::vector<char*> raw_env;
     for (auto& e : env) raw_env.push_back(e.data());
     raw_env.push_back(nullptr);

@@ -49,7 +49,7 @@ public:
         float fade_in_seconds = 0.002f;
         float fade_seconds = 0.005f;  // stop, restart, volume, listener volume and pause
         float max_wait_seconds = 0.25f;  // a one-shot not yet made is dropped after this
-        float limiter_ceiling = 0.891251f;  // -1 dBFS
+        float limiter_ceiling = 0.89125f;  // just under -1 dBFS (0.891251 rounds above it)
         float limiter_release_seconds = 0.15f;
     };
     mixer();

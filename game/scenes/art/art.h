@@ -41,6 +41,10 @@ inline constexpr float player_ship_length = 1.0f;  // 0.95 to 1.3 by ship
 inline constexpr float pirate_ship_length = 1.4f;
 inline constexpr float boss_ship_length = 8.0f;
 inline constexpr float drone_size = 0.9f;        // across
+// However far away, a pirate's hull height is drawn over at least this share of the view's
+// height (21 px on a 720-line frame), a boss's over more.
+inline constexpr float pirate_min_screen_height = 21.0f / 720.0f;
+inline constexpr float boss_min_screen_height = 60.0f / 720.0f;
 inline constexpr float satellite_span = 3.2f;    // across the solar panels
 inline constexpr float jump_gate_radius = 6.0f;  // inner radius of the ring
 inline constexpr float waypoint_marker_radius = 20.0f;
@@ -80,7 +84,8 @@ model add_player_ship_model(engine::scene_object& parent, int ship_index);
 // are returned in engine order.
 std::vector<engine::particle_emitter*> add_engine_flames(engine::scene_object& parent, int ship_index);
 // Speed lines that rush past the ship while boosting. Not playing at start: play() when
-// the boost starts and stop() when it ends.
+// the boost starts and stop() when it ends. With the "reduce_motion" option on they are
+// fewer, slower and fainter.
 engine::particle_emitter& add_boost_streaks(engine::scene_object& parent);
 
 // ---------------------------------------------------------------------------------------
@@ -158,6 +163,10 @@ struct weapon_look {
     float width = 0.04f;
 };
 const weapon_look& player_weapon_look(int weapon_index);
+// However far a player's shot has flown, its halo is drawn at least this wide against the
+// view's height (11 px on a 720-line frame, more with its bloom) and its core at least 3 px.
+inline constexpr float shot_halo_min_screen_width = 11.0f / 720.0f;
+inline constexpr float shot_core_min_screen_width = 3.0f / 720.0f;
 
 // The bolt of weapon `weapon_index` along +Z: a child named "shot_model".
 model add_player_shot_model(engine::scene_object& parent, int weapon_index);

@@ -1,5 +1,6 @@
 #include "game/scenes/art/art_parts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -97,6 +98,17 @@ mesh_data scaled(mesh_data mesh, float factor) {
 
 engine::mesh_handle shared_mesh(const std::string& key, const std::function<mesh_data()>& build) {
     return engine::mesh_library::find_or_add(key, build);
+}
+
+float mesh_extent(engine::mesh_handle mesh, int axis) {
+    const engine::mesh_data* d = engine::mesh_library::get(mesh);
+    if (!d || d->vertices.empty()) return 0.0f;
+    float lo = d->vertices.front().position[axis], hi = lo;
+    for (const auto& v : d->vertices) {
+        lo = std::min(lo, v.position[axis]);
+        hi = std::max(hi, v.position[axis]);
+    }
+    return hi - lo;
 }
 
 engine::material hull_material(float metallic, float roughness) {

@@ -58,6 +58,9 @@ mesh_data scaled(mesh_data mesh, float factor);
 engine::mesh_handle shared_mesh(const std::string& key, const std::function<mesh_data()>& build);
 
 // Materials. Vertex tints carry the part colours, so base colours are white.
+// The size of a registered mesh along one axis of its own frame (0 X, 1 Y, 2 Z); 0 for
+// an empty or unknown mesh.
+float mesh_extent(engine::mesh_handle mesh, int axis);
 engine::material hull_material(float metallic = 0.45f, float roughness = 0.45f);
 engine::material glass_material(color tint);
 engine::material glow_material(color glow, float intensity = 3.0f);

@@ -326,6 +326,12 @@ model add_player_shot_model(engine::scene_object& parent, int weapon_index) {
                         return p.take();
                     }),
         additive_material(w.glow, 2.0f, 0.45f));
+    // From the chase camera a shot flies away end-on and shrinks to a speck within a few
+    // units; its halo stays a bright tracer across the fight, its core a hot centre in it.
+    m.glow->screen_floor = shot_halo_min_screen_width;
+    m.glow->screen_floor_extent = mesh_extent(m.glow->mesh, 0);
+    m.body->screen_floor = shot_core_min_screen_width;
+    m.body->screen_floor_extent = mesh_extent(m.body->mesh, 0);
     return m;
 }
 

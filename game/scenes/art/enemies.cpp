@@ -1,5 +1,6 @@
 // Pirate ships, bosses, drones and satellites: dark hulls with rust and red, and red
 // glowing engines and eyes, so the enemy reads as an enemy at a glance.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -27,6 +28,10 @@ const color rust{0.5f, 0.25f, 0.14f, 1};
 const color blood{0.7f, 0.1f, 0.07f, 1};
 const color bone{0.66f, 0.62f, 0.54f, 1};
 const color pirate_glow{1.0f, 0.22f, 0.08f, 1};
+const color pirate_rim{1.0f, 0.35f, 0.2f, 1};
+constexpr float pirate_rim_intensity = 1.5f;
+constexpr float pirate_glow_intensity = 9.0f;
+
 
 std::vector<vec2> times(std::vector<vec2> profile, float f) {
     for (auto& p : profile) p *= f;
@@ -378,9 +383,24 @@ model add_enemy(engine::scene_object& parent, const char* family, int index, con
     if (!std::string_view(body_name).starts_with(pirate_body_prefix))
         throw std::invalid_argument("art: a pirate's body must be named \"" +
                                     std::string(pirate_body_prefix) + "...\", got \"" + body_name + "\"");
-    return add_vehicle(parent, std::move(body_name),
-                       std::string("art/") + family + "/" + std::to_string(index), e.build,
-                       hull_material(0.55f, 0.5f), {0.4f, 0.05f, 0.05f, 1}, pirate_glow, 4.0f);
+    const bool boss = std::string_view(family) == "boss";
+    // The hull glows faintly in the pirates' red, so that its silhouette stands out against
+    // a dark or a bright nebula alike; the engines and lights burn hotter than a prop's.
+    engine::material hull = hull_material(0.55f, 0.5f);
+    hull.emissive = pirate_rim;
+    hull.emissive_intensity = pirate_rim_intensity;
+    model m = add_vehicle(parent, std::move(body_name),
+                          std::string("art/") + family + "/" + std::to_string(index), e.build, hull,
+                          {0.4f, 0.05f, 0.05f, 1}, pirate_glow, pirate_glow_intensity);
+    // Far away a pirate is drawn no smaller than a readable ship: its hull height covers at
+    // least this share of the view's height, a boss's more. Drawing only: the collider and
+    // the transforms stay as they are.
+    const float height = mesh_extent(m.body->mesh, 1);
+    for (engine::mesh_renderer* r : m.root->get_components_in_children<engine::mesh_renderer>(true)) {
+        r->screen_floor = boss ? boss_min_screen_height : pirate_min_screen_height;
+        r->screen_floor_extent = height;
+    }
+    return m;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/portable_math.h"
+#include "game/core/player_options.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/art_parts.h"
 #include "game/scenes/art/presets.h"
@@ -313,6 +314,26 @@ constexpr emitter_preset boost_streaks{.play_on_start = false,
                                        .intensity = 2.5f,
                                        .stretch = 0.05f,
                                        .world_space = false};
+// The same lines for a player who asked for less motion: fewer, slower, dimmer and shorter,
+// a hint of speed rather than a rush.
+constexpr emitter_preset gentle_boost_streaks{.play_on_start = false,
+                                              .loop = true,
+                                              .rate = 45,
+                                              .burst_count = 0,
+                                              .max_particles = 60,
+                                              .emitter_radius = 2.6f,
+                                              .seed = 77,
+                                              .lifetime = 0.3f,
+                                              .speed = 14,
+                                              .speed_variation = 0.2f,
+                                              .spread = 2,
+                                              .start_size = 0.02f,
+                                              .end_size = 0.01f,
+                                              .start_color = {0.8f, 0.9f, 1.0f, 0.5f},
+                                              .end_color = {0.5f, 0.7f, 1.0f, 0.0f},
+                                              .intensity = 1.0f,
+                                              .stretch = 0.015f,
+                                              .world_space = false};
 
 std::vector<engine::particle_emitter*> add_engine_flames(engine::scene_object& parent, int ship_index) {
     const ship_layout& layout = player_ship_layout(ship_index);
@@ -343,7 +364,8 @@ engine::particle_emitter& add_boost_streaks(engine::scene_object& parent) {
     // Ahead of the ship and all around it; the lines fly backwards past the camera.
     auto& holder = add_child(parent, "boost_streaks", {0, 0.1f, 4.0f}, {0, 180, 0});
     auto& e = holder.add_component<engine::particle_emitter>();
-    apply(e, boost_streaks);
+    // The option as it stands when the match is built; the settings screen is outside it.
+    apply(e, current_options(parent.world()).reduce_motion ? gentle_boost_streaks : boost_streaks);
     return e;
 }
 

@@ -300,3 +300,39 @@ TEST(WidgetExtraction, WorldCanvasesAreProjectedThroughTheCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy with a screen floor is drawn just large enough to cover its share of the view's
+// height, about its own origin, and only when it would be smaller; its transform stays.
+TEST(FrameExtraction, AScreenFloorDrawsFarCopiesLargerWithoutTouchingTheirTransform) {
+    struct placing {
+        const char* what;
+        float depth;
+        float expected_growth;  // 0: worked out from the floor
+    };
+    const float focal = 1.0f / std::tan(glm::radians(60.0f) / 2.0f);
+    for (const placing& p : {placing{"near: already larger than the floor", 5.0f, 1.0f},
+                             placing{"far: grown to the floor", 200.0f, 0.0f}}) {
+        SCOPED_TRACE(p.what);
+        render_scene s;
+        s.cam.field_of_view = 60.0f;
+        s.cam.far_plane = 1000.0f;
+        auto& r = s.add({3, 0, p.depth}, s.cube);
+        r.transform().local_scale = vec3(2.0f);
+        r.screen_floor = 0.05f;
+        r.screen_floor_extent = 0.5f;
+        const auto& f = s.extract();
+        ASSERT_EQ(f.opaque.size(), 1u);
+        const auto& inst = f.opaque[0].instances[0];
+        const float growth = glm::length(vec3(inst.model[0])) / 2.0f;
+        const float expected =
+            p.expected_growth > 0 ? p.expected_growth : 0.05f / (0.5f * 2.0f * focal / (2.0f * p.depth));
+        EXPECT_NEAR(growth, expected, 1e-3f * expected);
+        EXPECT_NEAR(glm::length(vec3(inst.model[1])), glm::length(vec3(inst.model[0])), 1e-3f) << "uniformly";
+        EXPECT_EQ(vec3(inst.model[3]), vec3(3, 0, p.depth)) << "about its origin";
+        EXPECT_EQ(r.transform().local_scale, vec3(2.0f));
+    }
+}
+
+}  // namespace

@@ -125,6 +125,57 @@ TEST_F(buttons, NotInteractableButtonsDoNothingButStillBlock) {
     EXPECT_EQ(events, (std::vector<std::string>{"down", "up", "click"}));
 }
 
+// Every button shows the resting mouse over it and a press (mouse or finger), on top of
+// whatever colour game code gives its image; idle it is drawn in that colour unchanged.
+TEST_F(buttons, HoverLiftsAndAPressDarkensAndShrinksOnTopOfTheImageColour) {
+    engine::image& img = *b->object().get_component<engine::image>();
+    img.color = {0.2f, 0.4f, 0.8f, 0.9f};  // as the boost light writes it
+    auto drawn = [&] {
+        const auto items = widgets.draw_list(w);
+        EXPECT_EQ(items.size(), 1u);
+        return items.empty() ? engine::widget_draw_item{} : items[0];
+    };
+    const engine::widget_draw_item idle = drawn();
+    EXPECT_EQ(idle.color, img.color);
+
+    move(0, {1300, 540});  // the mouse, beside the button
+    EXPECT_FALSE(b->hovered());
+    EXPECT_EQ(drawn().color, img.color);
+    move(0, {960, 540});
+    EXPECT_TRUE(b->hovered());
+    const engine::widget_draw_item hover = drawn();
+    EXPECT_NEAR(hover.color.r, 0.2f + 0.8f * b->hover_lift, 1e-5f);
+    EXPECT_NEAR(hover.color.b, 0.8f + 0.2f * b->hover_lift, 1e-5f);
+    EXPECT_EQ(hover.color.a, 0.9f);
+    EXPECT_EQ(hover.area, idle.area) << "hover only lights the button up";
+    img.color = {1, 1, 1, 1};  // the game changes the colour under the hover
+    EXPECT_GT(drawn().color.r, 0.99f);
+    EXPECT_EQ(events, std::vector<std::string>{}) << "hovering presses nothing";
+    img.color = {0.2f, 0.4f, 0.8f, 0.9f};
+
+    struct press_case {
+        const char* what;
+        int pointer;
+    };
+    for (const press_case& c : {press_case{"mouse", 0}, press_case{"finger", 2}}) {
+        SCOPED_TRACE(c.what);
+        down(c.pointer, {960, 540});
+        if (c.pointer == 0) EXPECT_FALSE(b->hovered()) << "a held mouse hovers nothing";
+        const engine::widget_draw_item pressed = drawn();  // the press shows, not the hover
+        EXPECT_NEAR(pressed.color.r, 0.2f * b->pressed_tint.r, 1e-5f);
+        EXPECT_NEAR(pressed.color.a, 0.9f * b->pressed_tint.a, 1e-5f);
+        EXPECT_EQ(pressed.area.center(), idle.area.center());
+        EXPECT_NEAR(pressed.area.size().x, idle.area.size().x * b->pressed_scale, 1e-3f);
+        EXPECT_LT(b->pressed_scale, 0.95f) << "clearly smaller";
+        up(c.pointer);
+        EXPECT_EQ(drawn().area, idle.area);
+    }
+    EXPECT_TRUE(b->hovered()) << "the mouse still rests on it after the lift";
+    move(0, {100, 100});
+    EXPECT_FALSE(b->hovered());
+    EXPECT_EQ(drawn().color, img.color);
+}
+
 TEST_F(buttons, HidingAHeldButtonLiftsIt) {
     down(3, {960, 540});
     EXPECT_TRUE(b->held());

@@ -199,8 +199,13 @@ TEST_F(MatchControllerTest, ALaterCheckWinsWhenTheCounterStandsAtZeroThen) {
     EXPECT_FALSE(match->won());
     run_until(16.02);
     EXPECT_TRUE(match->won()) << "the checks run at 10, 13, 16 …";
+    EXPECT_EQ(plays("win_sting"), 0) << "the sting opens the win sequence, 1 s after the check";
     run_until(17.02);
     EXPECT_TRUE(win_panel->active_self());
+    EXPECT_EQ(plays("win_sting"), 1);
+    run_until(30.0);
+    EXPECT_EQ(plays("win_sting"), 1) << "later checks do not win again";
+    EXPECT_EQ(plays("loss_sting"), 0);
 }
 
 TEST_F(MatchControllerTest, TheScoreLabelsShowTheProductTheRewardAndTheTotalPaid) {
@@ -226,6 +231,8 @@ TEST_F(MatchControllerTest, TheLossSequenceHidesTheHudShakesStopsTheSpeedEffectA
     run_until(5.0);
 
     match->game_over_operation();
+    EXPECT_EQ(plays("loss_sting"), 1);
+    EXPECT_EQ(plays("win_sting"), 0);
     EXPECT_FALSE(hud->active_self());
     EXPECT_TRUE(loss_panel->active_self());
     EXPECT_FALSE(win_panel->active_self());
@@ -273,6 +280,7 @@ TEST_F(MatchControllerTest, AMatchPaysItsScoreOnceWhateverEndSequencesRun) {
         }
         fresh.run_until(fresh.w.game_time() + 1.5);
         EXPECT_EQ(controller.loss_reports(), e.losses);
+        EXPECT_EQ(fresh.plays("loss_sting"), 1) << "a repeated loss report does not replay the sting";
         EXPECT_TRUE(loss_buttons.active_self());
         const int total = 100 + 10 * (e.win ? 0 : 5);
         EXPECT_EQ(score.text, std::to_string(total)) << "the score is shown at every end";

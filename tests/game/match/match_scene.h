@@ -26,7 +26,7 @@ public:
         auto& sounds = w.create_object("sound_manager");
         manager = &sounds.add_component<game::audio_manager>();
         for (const char* name : {"boosting", "level_music", "level_music_1", "level_music_2", "level_music_3",
-                                 "game_pause", "simple_click"})
+                                 "game_pause", "simple_click", "win_sting", "loss_sting"})
             manager->sounds.push_back({name, "tone", 1.0f, 1.0f, nullptr, false});
         camera = &w.create_object("Main Camera");
         shake = &camera->add_component<game::CameraShake>();

@@ -10,6 +10,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
+#include "engine/store/store.h"
 #include "game/scenes/art/art.h"
 
 namespace {
@@ -234,6 +235,29 @@ TEST_F(ArtEffects, BoostStreaksRunOnlyWhilePlayed) {
     streaks.stop();
     run(1.0f);
     EXPECT_TRUE(streaks.particles().empty());
+}
+
+// With "reduce_motion" on, the boost streaks are fewer, slower and fainter; off, as before.
+TEST_F(ArtEffects, ReducedMotionGivesGentlerBoostStreaks) {
+    struct streak_look {
+        std::size_t live = 0;
+        float speed = 0;
+        float alpha = 0;
+    };
+    auto streaks_with = [](int reduce_motion) {
+        engine::world w;
+        w.store().write_int("reduce_motion", reduce_motion);
+        engine::particle_emitter& e = art::add_boost_streaks(w.create_object("ship"));
+        e.play();
+        for (int i = 0; i < 25; ++i) w.advance(0.02f);
+        return streak_look{e.particles().size(), e.speed, e.start_color.a * e.intensity};
+    };
+    const streak_look full = streaks_with(0);
+    const streak_look gentle = streaks_with(1);
+    ASSERT_GT(gentle.live, 0u) << "the streaks still show the boost";
+    EXPECT_LT(gentle.live * 2, full.live);
+    EXPECT_LT(gentle.speed * 2, full.speed);
+    EXPECT_LT(gentle.alpha * 2, full.alpha);
 }
 
 TEST_F(ArtEffects, EngineFlamesAndGlowsKeepBurning) {
