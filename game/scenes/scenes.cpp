@@ -5,6 +5,7 @@
 #include "engine/physics/physics.h"
 #include "engine/widgets/widget_system.h"
 #include "game/scenes/game_data.h"
+#include "game/scenes/menu_scenes.h"
 
 namespace game {
 
@@ -31,7 +32,10 @@ void install_game(engine::world& w) {
 }
 
 void validate_data() {
+    // Every file a scene reads when it is built is read here too, so that a bad one stops
+    // the game before its first frame rather than midway through a run.
     (void)shipped_data();
+    (void)load_menu_sounds(data_dir() + "/menu_sounds.json");
 }
 
 }  // namespace game

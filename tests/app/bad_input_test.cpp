@@ -112,7 +112,7 @@ TEST(BadInput, DataNumbersTooLargeForADoubleAreExitTwoNamingFileAndEntry) {
     const data_case cases[] = {
         {"ships.json", "ships[0].price"},       {"weapons.json", "weapons[0]."},
         {"missions.json", "missions[0].number"}, {"match_sounds.json", "sounds[0]."},
-        {"sounds.json", "sample_rate"},          {"settings.json", "privacy_policy_url"},
+        {"menu_sounds.json", "sounds[0].volume"}, {"sounds.json", "sample_rate"},          {"settings.json", "privacy_policy_url"},
     };
     save_dir dir;
     for (const auto& c : cases) {
