@@ -75,7 +75,7 @@ int session::set_up() {
     const auto& script_path = opt_.replay_file ? opt_.replay_file : opt_.script_file;
     if (script_path) {
         try {
-            script_.load(*script_path);
+            script_.load(*script_path, engine::scene_registry::names());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "starward: %s\n", e.what());
             return exit_bad_input;
@@ -178,8 +178,17 @@ float session::frame_length() {
 }
 
 bool session::step() {
-    if (over()) return false;
-    script_.apply_due(*world_, *fe_, elapsed_, rec_.get());
+    if (over() || stopped_code_ != exit_ok) return false;
+    try {
+        script_.apply_due(*world_, *fe_, elapsed_, rec_.get());
+    } catch (const engine::script_error& e) {
+        // A script naming something that is not there stops the run; the state dump is
+        // still written, as it stands at that line.
+        std::fprintf(stderr, "starward: %s\n", e.what());
+        world_->log().write(std::string("script stopped: ") + e.what());
+        stopped_code_ = exit_bad_input;
+        return false;
+    }
     if (world_->quit_requested()) return false;
     const float dt = frame_length();
     if (!opt_.replay_file) fe_->poll(*world_);
@@ -230,7 +239,7 @@ int session::finish() {
         }
     }
     fe_->close(*world_);
-    return code;
+    return stopped_code_ != exit_ok ? stopped_code_ : code;
 }
 
 }  // namespace starward

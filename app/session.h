@@ -66,6 +66,7 @@ private:
     float fixed_frame_ = 1.0f / 60.0f;
     std::uint64_t next_hash_step_ = 0;
     double next_report_ = 0;
+    int stopped_code_ = 0;  // exit code of a run a bad script line stopped
 };
 
 }  // namespace starward
