@@ -109,13 +109,27 @@ int session::open_world() {
 
     report_log_ = &world_->log();
     save_ = open_platform_save(opt_, save_dir_, [this](const std::string& m) {
+        // The store names itself in its messages ("save: ...").
+        const std::string line = m.starts_with("save: ") ? m : "save: " + m;
         if (report_log_)
-            report_log_->write("save: " + m);
+            report_log_->write(line);
         else
-            std::fprintf(stderr, "starward: save: %s\n", m.c_str());
+            std::fprintf(stderr, "starward: %s\n", line.c_str());
     });
     world_->set_store(save_.get());
+    watch_save();
     return exit_ok;
+}
+
+void session::watch_save() {
+    const auto status = save_->status();
+    if (status.saving == saving_) return;
+    saving_ = status.saving;
+    // Said once when it starts and once when it ends, on the terminal and in the log; the
+    // menus show the reason for as long as it lasts.
+    const std::string line = saving_ ? "progress is being saved again" : status.reason;
+    std::fprintf(stderr, "starward: %s\n", line.c_str());
+    world_->log().write("save: " + line);
 }
 
 int session::open_frontend_and_game() {
@@ -197,6 +211,7 @@ bool session::step() {
     if (rec_) rec_->frame(dt);
     world_->advance(dt);
     elapsed_ += dt;
+    watch_save();
     print_hash_if_due();
     report_if_due();
     fe_->present(*world_);

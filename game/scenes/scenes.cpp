@@ -3,6 +3,7 @@
 #include "engine/audio/synth/sound_bank.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/store/store.h"
 #include "engine/widgets/widget_system.h"
 #include "game/scenes/game_data.h"
 #include "game/scenes/menu_scenes.h"
@@ -29,6 +30,11 @@ void install_game(engine::world& w) {
         return b;
     }();
     engine::synth::install_sound_bank(w.audio(), bank);
+}
+
+std::string save_notice(engine::world& w) {
+    const auto status = w.store().status();
+    return status.saving ? std::string() : status.reason;
 }
 
 void validate_data() {
