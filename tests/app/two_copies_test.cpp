@@ -77,7 +77,7 @@ TEST(TwoCopies, TheSecondShowsTheRealProgressReadOnlyAndSaysSoWhileTheFirstKeeps
     std::stringstream text;
     text << std::ifstream(first_output).rdbuf();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
-    EXPECT_EQ(text.str().find("not"), std::string::npos) << "the first copy saves throughout: " << text.str();
+    EXPECT_EQ(text.str().find("saved"), std::string::npos) << "the first copy saves throughout: " << text.str();
 
     const auto after = game_run::run(dir, {"--frames", "2"});
     ASSERT_EQ(after.exit_code, 0) << after.output;
