@@ -30,9 +30,10 @@ public:
     virtual bool screenshot(engine::world& w, const std::string& path, std::string& problem) = 0;
     virtual void close(engine::world& w) = 0;
 
-    // Scripted input on widgets found by object name.
-    void press_widget(engine::world& w, const std::string& name, const std::string& action);
-    void scroll_widget(engine::world& w, const std::string& name, float value);
+    // Scripted input on widgets found by object name; empty, or what is wrong (no such
+    // widget, a button that is not down).
+    std::string press_widget(engine::world& w, const std::string& name, const std::string& action);
+    std::string scroll_widget(engine::world& w, const std::string& name, float value);
     void set_joystick(engine::world& w, float h, float v);
 };
 

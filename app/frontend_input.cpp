@@ -14,16 +14,20 @@ engine::widget_system* widgets_of(engine::world& w) {
 }
 }  // namespace
 
-void frontend::press_widget(engine::world& w, const std::string& name, const std::string& action) {
+std::string frontend::press_widget(engine::world& w, const std::string& name, const std::string& action) {
     std::string problem;
-    if (auto* ws = widgets_of(w); ws && !ws->press_widget(w, name, action, problem))
-        w.log().write("script: button " + name + " " + action + ": " + problem);
+    auto* ws = w.system<engine::widget_system>();
+    if (!ws) return "this world has no widgets";
+    ws->press_widget(w, name, action, problem);
+    return problem;
 }
 
-void frontend::scroll_widget(engine::world& w, const std::string& name, float value) {
+std::string frontend::scroll_widget(engine::world& w, const std::string& name, float value) {
     std::string problem;
-    if (auto* ws = widgets_of(w); ws && !ws->scroll_widget(w, name, value, problem))
-        w.log().write("script: scroll " + name + ": " + problem);
+    auto* ws = w.system<engine::widget_system>();
+    if (!ws) return "this world has no widgets";
+    if (!ws->scroll_widget(w, name, value, problem)) return "scroll " + name + ": " + problem;
+    return "";
 }
 
 void frontend::set_joystick(engine::world& w, float h, float v) {

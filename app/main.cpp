@@ -12,6 +12,7 @@
 
 #include "app/options_check.h"
 #include "app/runner.h"
+#include "engine/store/store.h"
 
 namespace {
 
@@ -57,6 +58,15 @@ bool split_pref(const std::string& text, std::string& key, T& value) {
     key = text.substr(0, eq);
     if (!parse_all(text.substr(eq + 1), value)) return false;
     if constexpr (std::is_floating_point_v<T>) return std::isfinite(value);
+    return true;
+}
+
+// A --pref key the store would refuse is a bad option: said now, not midway through the run.
+bool bad_pref_key(const char* option, const std::string& key) {
+    const std::string problem = engine::key_problem(key);
+    if (problem.empty()) return false;
+    std::fprintf(stderr, "starward: %s: bad key \"%s\": %s\n", option, engine::escaped_key(key).c_str(),
+                 problem.c_str());
     return true;
 }
 
@@ -114,6 +124,7 @@ int main(int argc, char** argv) {
                          std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), p.c_str());
             return starward::exit_bad_input;
         }
+        if (bad_pref_key("--pref", key)) return starward::exit_bad_input;
         opt.int_prefs.emplace_back(key, value);
     }
     for (const auto& p : float_prefs) {
@@ -124,6 +135,7 @@ int main(int argc, char** argv) {
                          p.c_str());
             return starward::exit_bad_input;
         }
+        if (bad_pref_key("--pref-float", key)) return starward::exit_bad_input;
         opt.float_prefs.emplace_back(key, value);
     }
     // Files written at the end of the run are checked now, not after a whole match.

@@ -10,13 +10,14 @@
 
 namespace starward {
 
-void script_driver::load(const std::string& path) {
-    script_ = engine::load_input_script(path);
+void script_driver::load(const std::string& path, const std::vector<std::string>& scenes) {
+    path_ = path;
+    script_ = engine::load_input_script(path, &scenes);
 }
 
 void script_driver::apply_due(engine::world& w, frontend& fe, double elapsed, recorder* rec) {
     while (next_action_ < script_.actions.size() && script_.actions[next_action_].time <= elapsed + 1e-9)
-        apply_action(w, fe, script_.actions[next_action_++], rec);
+        apply_action(w, fe, script_.actions[next_action_++], rec, path_);
 }
 
 std::optional<float> script_driver::next_frame_length() {
@@ -24,7 +25,9 @@ std::optional<float> script_driver::next_frame_length() {
     return script_.frame_lengths[next_frame_++];
 }
 
-void apply_action(engine::world& w, frontend& fe, const engine::script_action& a, recorder* rec) {
+void apply_action(engine::world& w, frontend& fe, const engine::script_action& a, recorder* rec,
+                  const std::string& file) {
+    const auto fail = [&](const std::string& problem) { throw engine::script_error(file, a.line, problem); };
     using kind = engine::script_action::kind;
     // Actions that feed the input state are recorded as the raw events they cause.
     if (rec && a.what != kind::key && a.what != kind::button && a.what != kind::scroll &&
@@ -46,24 +49,25 @@ void apply_action(engine::world& w, frontend& fe, const engine::script_action& a
             w.input().set_key(a.target, a.argument == "down");
             break;
         case kind::button:
-            fe.press_widget(w, a.target, a.argument);
+            if (const std::string problem = fe.press_widget(w, a.target, a.argument); !problem.empty())
+                fail(problem);
             break;
         case kind::joystick:
             fe.set_joystick(w, a.x, a.y);
             break;
         case kind::scroll:
-            fe.scroll_widget(w, a.target, a.x);
+            if (const std::string problem = fe.scroll_widget(w, a.target, a.x); !problem.empty()) fail(problem);
             break;
         case kind::call: {
             engine::component* c = w.find_component_by_type_name(a.target);
-            if (!c)
-                w.log().write("script line " + std::to_string(a.line) + ": no active " + a.target);
-            else if (!c->call(a.argument))
-                w.log().write("script line " + std::to_string(a.line) + ": " + a.target +
-                              " has no operation " + a.argument);
+            if (!c) fail("no active component " + a.target);
+            if (!c->call(a.argument)) fail(a.target + " has no operation " + a.argument);
             break;
         }
         case kind::load:
+            // Scripts are checked against the registered scenes when read; this guards a
+            // script made by hand in code.
+            if (!engine::scene_registry::find(a.target)) fail("no scene named \"" + a.target + "\"");
             w.load_scene(a.target);
             break;
         case kind::bot:

@@ -75,7 +75,7 @@ int session::set_up() {
     const auto& script_path = opt_.replay_file ? opt_.replay_file : opt_.script_file;
     if (script_path) {
         try {
-            script_.load(*script_path);
+            script_.load(*script_path, engine::scene_registry::names());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "starward: %s\n", e.what());
             return exit_bad_input;
@@ -109,13 +109,27 @@ int session::open_world() {
 
     report_log_ = &world_->log();
     save_ = open_platform_save(opt_, save_dir_, [this](const std::string& m) {
+        // The store names itself in its messages ("save: ...").
+        const std::string line = m.starts_with("save: ") ? m : "save: " + m;
         if (report_log_)
-            report_log_->write("save: " + m);
+            report_log_->write(line);
         else
-            std::fprintf(stderr, "starward: save: %s\n", m.c_str());
+            std::fprintf(stderr, "starward: %s\n", line.c_str());
     });
     world_->set_store(save_.get());
+    watch_save();
     return exit_ok;
+}
+
+void session::watch_save() {
+    const auto status = save_->status();
+    if (status.saving == saving_) return;
+    saving_ = status.saving;
+    // Said once when it starts and once when it ends, on the terminal and in the log; the
+    // menus show the reason for as long as it lasts.
+    const std::string line = saving_ ? "progress is being saved again" : status.reason;
+    std::fprintf(stderr, "starward: %s\n", line.c_str());
+    world_->log().write("save: " + line);
 }
 
 int session::open_frontend_and_game() {
@@ -178,8 +192,17 @@ float session::frame_length() {
 }
 
 bool session::step() {
-    if (over()) return false;
-    script_.apply_due(*world_, *fe_, elapsed_, rec_.get());
+    if (over() || stopped_code_ != exit_ok) return false;
+    try {
+        script_.apply_due(*world_, *fe_, elapsed_, rec_.get());
+    } catch (const engine::script_error& e) {
+        // A script naming something that is not there stops the run; the state dump is
+        // still written, as it stands at that line.
+        std::fprintf(stderr, "starward: %s\n", e.what());
+        world_->log().write(std::string("script stopped: ") + e.what());
+        stopped_code_ = exit_bad_input;
+        return false;
+    }
     if (world_->quit_requested()) return false;
     const float dt = frame_length();
     if (!opt_.replay_file) fe_->poll(*world_);
@@ -188,6 +211,7 @@ bool session::step() {
     if (rec_) rec_->frame(dt);
     world_->advance(dt);
     elapsed_ += dt;
+    watch_save();
     print_hash_if_due();
     report_if_due();
     fe_->present(*world_);
@@ -230,7 +254,7 @@ int session::finish() {
         }
     }
     fe_->close(*world_);
-    return code;
+    return stopped_code_ != exit_ok ? stopped_code_ : code;
 }
 
 }  // namespace starward

@@ -51,6 +51,8 @@ private:
     float frame_length();
     void print_hash_if_due();
     void report_if_due();
+    // Tells the player when progress stops or starts being saved again.
+    void watch_save();
 
     run_options opt_;
     script_driver script_;
@@ -66,6 +68,8 @@ private:
     float fixed_frame_ = 1.0f / 60.0f;
     std::uint64_t next_hash_step_ = 0;
     double next_report_ = 0;
+    bool saving_ = true;    // what the save said last about progress being saved
+    int stopped_code_ = 0;  // exit code of a run a bad script line stopped
 };
 
 }  // namespace starward

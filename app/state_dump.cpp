@@ -14,6 +14,17 @@ namespace {
 
 using nlohmann::json;
 
+// Text the dump can hold: as it is when it is valid UTF-8, else with every byte it cannot
+// encode written as \xNN (a log line naming a file whose name is not UTF-8, say).
+std::string dumpable(const std::string& text) {
+    try {
+        (void)json(text).dump();
+        return text;
+    } catch (const json::type_error&) {
+        return engine::escaped_key(text);
+    }
+}
+
 json vec_json(const engine::vec3& v) {
     return json::array({v.x, v.y, v.z});
 }
@@ -67,24 +78,28 @@ json state_json(engine::world& w, bool with_objects) {
     char hash[24];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(state_hash(w)));
     out["state_hash"] = hash;
-    out["scene"] = w.scene_name();
+    out["scene"] = dumpable(w.scene_name());
     out["frames"] = w.frame_count();
     out["physics_steps"] = w.physics_step_count();
     out["unscaled_time"] = w.unscaled_time();
     out["game_time"] = w.game_time();
     out["time_scale"] = w.time_scale();
     json ints = json::object(), floats = json::object();
-    for (const auto& [k, v] : w.store().all_ints()) ints[k] = v;
-    for (const auto& [k, v] : w.store().all_floats()) floats[k] = v;
+    // Keys are always escaped, so that two keys never dump as one: a key from an old save
+    // may hold bytes that are not UTF-8, and every key the game writes reads as it is.
+    for (const auto& [k, v] : w.store().all_ints()) ints[engine::escaped_key(k)] = v;
+    for (const auto& [k, v] : w.store().all_floats()) floats[engine::escaped_key(k)] = v;
     out["prefs"] = {{"int", ints}, {"float", floats}};
-    out["log"] = w.log().lines();
+    json log = json::array();
+    for (const auto& line : w.log().lines()) log.push_back(dumpable(line));
+    out["log"] = log;
     out["log_dropped"] = w.log().dropped();
     out["sounds_dropped"] = w.audio().sound_log_dropped();
     json sounds = json::array();
-    for (const auto& s : w.audio().sound_log()) sounds.push_back({{"name", s.name}, {"time", s.time}});
+    for (const auto& s : w.audio().sound_log()) sounds.push_back({{"name", dumpable(s.name)}, {"time", s.time}});
     out["sounds"] = sounds;
     json loads = json::array();
-    for (const auto& l : w.scene_loads()) loads.push_back({{"name", l.name}, {"time", l.time}});
+    for (const auto& l : w.scene_loads()) loads.push_back({{"name", dumpable(l.name)}, {"time", l.time}});
     out["scene_loads"] = loads;
     out["statics"] = game::dump_statics();
     if (with_objects) {
@@ -92,8 +107,8 @@ json state_json(engine::world& w, bool with_objects) {
         for (const auto& o : w.objects()) {
             json types = json::array();
             for (const auto& c : o->components()) types.push_back(std::string(c->type_name()));
-            objects.push_back({{"name", o->name},
-                               {"tag", o->tag.str()},
+            objects.push_back({{"name", dumpable(o->name)},
+                               {"tag", dumpable(std::string(o->tag.str()))},
                                {"active", o->active_in_hierarchy()},
                                {"position", vec_json(o->transform().position())},
                                {"components", types}});

@@ -28,6 +28,10 @@ void start_campaign(engine::world& w);
 // The desktop icon's picture: the starter ship over the menu's sky, seen from the front
 // quarter, filling a square view.
 void build_icon_scene(engine::world& w);
+// What the player is told while progress is not being saved (the save is held by another
+// copy of the game, read-only, on a full disk): the save's own reason, or empty while
+// progress is saved. Menus show it; it changes when saving fails or resumes.
+std::string save_notice(engine::world& w);
 // The game's shared static state as JSON (for state dumps and hashes), and back to the
 // values it has at program start.
 nlohmann::json dump_statics();

@@ -5,6 +5,9 @@
 #include <filesystem>
 
 #include "engine/data/data_file.h"
+#include "game/core/player_options.h"
+#include "game/core/saved_progress.h"
+#include "game/scenes/menu_scenes.h"
 
 namespace game {
 
@@ -12,7 +15,28 @@ namespace {
 
 using engine::data_node;
 
-std::vector<ship_info> load_ships(const std::string& path) {
+// The store keys the game itself writes: a ship's or weapon's save name (the key of its
+// owned flag) may be none of them, nor another entry's.
+void reserve_store_keys(engine::unique_names& names) {
+    const std::string progress = "a progress key";
+    for (const std::string_view key :
+         {keys::first_time, keys::unlocked_level, keys::user_price, keys::ship_index, keys::ship_endurance_capacity,
+          keys::current_bullet_index, keys::level_no, keys::pirate_score, keys::mission_reward, keys::button_type,
+          keys::weapon_index, keys::boosted})
+        names.reserve(std::string(key), progress);
+    const std::string option = "a player-option key";
+    for (const auto& r : option_ranges()) names.reserve(std::string(r.key), option);
+    names.reserve(std::string(keys::custom_layout), option);
+    for (std::size_t c = 0; c < touch_control_count; ++c)
+        for (const char* axis : {"_x", "_y"})
+            names.reserve(std::string(keys::custom_layout) + "_" +
+                              std::string(touch_control_name(static_cast<touch_control>(c))) + axis,
+                          option);
+    names.reserve(std::string(volume_keys::music_volume), option);
+    names.reserve(std::string(volume_keys::effects_volume), option);
+}
+
+std::vector<ship_info> load_ships(const std::string& path, engine::unique_names& save_names) {
     const auto doc = data_node::load_file(path);
     const data_node root(doc, path, "");
     std::vector<ship_info> ships;
@@ -20,7 +44,9 @@ std::vector<ship_info> load_ships(const std::string& path) {
         ship_info info;
         info.name = s.get_string("name");
         info.save_name = s.get_string("save_name");
-        if (info.save_name.empty()) s["save_name"].fail("must not be empty");
+        if (const std::string problem = engine::key_problem(info.save_name); !problem.empty())
+            s["save_name"].fail("is not a usable store key: " + problem);
+        save_names.claim(s["save_name"], info.save_name);
         info.price = s.get_int("price", 0, 100000000);
         info.power = s.get_float("power", 0, 1);
         info.power_text = s.get_string("power_text");
@@ -29,7 +55,7 @@ std::vector<ship_info> load_ships(const std::string& path) {
     return ships;
 }
 
-std::vector<weapon_info> load_weapons(const std::string& path) {
+std::vector<weapon_info> load_weapons(const std::string& path, engine::unique_names& save_names) {
     const auto doc = data_node::load_file(path);
     const data_node root(doc, path, "");
     std::vector<weapon_info> weapons;
@@ -38,7 +64,9 @@ std::vector<weapon_info> load_weapons(const std::string& path) {
         weapon_info info;
         info.name = wpn.get_string("name");
         info.save_name = wpn.get_string("save_name");
-        if (info.save_name.empty()) wpn["save_name"].fail("must not be empty");
+        if (const std::string problem = engine::key_problem(info.save_name); !problem.empty())
+            wpn["save_name"].fail("is not a usable store key: " + problem);
+        save_names.claim(wpn["save_name"], info.save_name);
         info.price = wpn.get_int("price", 0, 100000000);
         info.fire_rate = wpn.get_float("fire_rate", 0.01f, 10);
         info.damage = wpn.get_float("damage", 0, 1000);
@@ -231,8 +259,10 @@ const std::vector<std::string>& match_sound_names() {
 
 game_data load_game_data(const std::string& dir) {
     game_data d;
-    d.ships = load_ships(dir + "/ships.json");
-    d.weapons = load_weapons(dir + "/weapons.json");
+    engine::unique_names save_names;
+    reserve_store_keys(save_names);
+    d.ships = load_ships(dir + "/ships.json", save_names);
+    d.weapons = load_weapons(dir + "/weapons.json", save_names);
     d.settings = load_settings(dir + "/settings.json");
     d.missions = load_missions(dir + "/missions.json", static_cast<int>(d.weapons.size()));
     d.match_sounds = load_match_sounds(dir + "/match_sounds.json", dir + "/sounds.json");

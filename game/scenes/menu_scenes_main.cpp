@@ -12,6 +12,7 @@
 #include "game/scenes/game_data.h"
 #include "game/scenes/menu_scenes.h"
 #include "game/scenes/menu_scenes_kit.h"
+#include "game/scenes/save_notice.h"
 
 namespace game {
 
@@ -128,6 +129,7 @@ constexpr main_menu_layout main_layout{
 void build_main_menu_ui(engine::world& w, level_select& menu) {
     constexpr const main_menu_layout& l = main_layout;
     auto& canvas = add_canvas(w, "main_menu_canvas");
+    add_save_notice(canvas);
 
     auto& title = add_group(canvas, "title_block", l.title_block);
     add_label(title, "game_title", "STARWARD", l.title, l.title_font, colours::text,

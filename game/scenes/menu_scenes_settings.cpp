@@ -19,6 +19,7 @@
 #include "game/scenes/game_data.h"
 #include "game/scenes/menu_scenes.h"
 #include "game/scenes/menu_scenes_kit.h"
+#include "game/scenes/save_notice.h"
 
 namespace game {
 
@@ -562,6 +563,7 @@ void build_setting(engine::world& w) {
     settings.privacy_policy_url = data.settings.privacy_policy_url;
 
     auto& canvas = add_canvas(w, "settings_canvas");
+    add_save_notice(canvas);
     add_top_bar(canvas, "SETTINGS", engine::call_action(settings, "goto_menu"));
 
     struct tab {

@@ -3,8 +3,10 @@
 #include "engine/audio/synth/sound_bank.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/store/store.h"
 #include "engine/widgets/widget_system.h"
 #include "game/scenes/game_data.h"
+#include "game/scenes/menu_scenes.h"
 
 namespace game {
 
@@ -30,8 +32,16 @@ void install_game(engine::world& w) {
     engine::synth::install_sound_bank(w.audio(), bank);
 }
 
+std::string save_notice(engine::world& w) {
+    const auto status = w.store().status();
+    return status.saving ? std::string() : status.reason;
+}
+
 void validate_data() {
+    // Every file a scene reads when it is built is read here too, so that a bad one stops
+    // the game before its first frame rather than midway through a run.
     (void)shipped_data();
+    (void)load_menu_sounds(data_dir() + "/menu_sounds.json");
 }
 
 }  // namespace game

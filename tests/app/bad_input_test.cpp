@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "game_run.h"
 
@@ -112,7 +115,7 @@ TEST(BadInput, DataNumbersTooLargeForADoubleAreExitTwoNamingFileAndEntry) {
     const data_case cases[] = {
         {"ships.json", "ships[0].price"},       {"weapons.json", "weapons[0]."},
         {"missions.json", "missions[0].number"}, {"match_sounds.json", "sounds[0]."},
-        {"sounds.json", "sample_rate"},          {"settings.json", "privacy_policy_url"},
+        {"menu_sounds.json", "sounds[0].volume"}, {"sounds.json", "sample_rate"},          {"settings.json", "privacy_policy_url"},
     };
     save_dir dir;
     for (const auto& c : cases) {
@@ -135,6 +138,52 @@ TEST(BadInput, DataNumbersTooLargeForADoubleAreExitTwoNamingFileAndEntry) {
         EXPECT_EQ(r.exit_code, 2) << c.file << ": " << r.output;
         EXPECT_NE(r.output.find((data / c.file).string() + ": " + c.entry), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("out of range"), std::string::npos) << r.output;
+    }
+}
+
+// A ship's or weapon's save name is the store key of its owned flag: it may not repeat
+// another entry's nor be a key the game writes itself. Lists and texts have maxima. Each
+// is exit 2 before the run, naming the entry.
+TEST(BadInput, SaveNamesAreUniqueKeysAndDataListsAndTextsHaveMaxima) {
+    using nlohmann::json;
+    struct data_case {
+        const char* file;
+        std::function<void(json&)> spoil;
+        const char* expected;
+    };
+    const data_case cases[] = {
+        {"ships.json", [](json& d) { d["ships"][2]["save_name"] = d["ships"][1]["save_name"]; },
+         "ships.json: ships[2].save_name: \"ship_kestrel_owned\" is already used by "},
+        {"weapons.json", [](json& d) { d["weapons"][3]["save_name"] = "ship_kestrel_owned"; },
+         "weapons.json: weapons[3].save_name: \"ship_kestrel_owned\" is already used by "},
+        {"ships.json", [](json& d) { d["ships"][0]["save_name"] = "user_price"; },
+         "ships.json: ships[0].save_name: \"user_price\" is already used by a progress key"},
+        {"weapons.json", [](json& d) { d["weapons"][0]["save_name"] = "music_volume"; },
+         "weapons.json: weapons[0].save_name: \"music_volume\" is already used by a player-option key"},
+        {"weapons.json", [](json& d) { d["weapons"][1]["save_name"] = "custom_layout_fire_x"; },
+         "weapons.json: weapons[1].save_name: \"custom_layout_fire_x\" is already used by a player-option key"},
+        {"ships.json", [](json& d) { d["ships"][1]["save_name"] = "owned\nflag"; },
+         "ships.json: ships[1].save_name: is not a usable store key: byte 5 is a control character"},
+        {"ships.json", [](json& d) { d["ships"][1]["save_name"] = ""; },
+         "ships.json: ships[1].save_name: is not a usable store key: it is empty"},
+        {"ships.json", [](json& d) { d["ships"] = json::array(); for (int i = 0; i < 1001; ++i) d["ships"].push_back(1); },
+         "ships.json: ships: has 1001 entries, at most 1000"},
+        {"missions.json", [](json& d) { d["missions"][4]["briefing"] = std::string(5000, 'b'); },
+         "missions.json: missions[4].briefing: is 5000 bytes long, at most 4096"},
+    };
+    save_dir dir;
+    const fs::path data = dir.path() / "data";
+    for (const auto& c : cases) {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        for (const auto& e : fs::directory_iterator(fs::path(STARWARD_SOURCE_DIR) / "data"))
+            fs::copy_file(e.path(), data / e.path().filename());
+        json doc = json::parse(std::ifstream(data / c.file));
+        c.spoil(doc);
+        std::ofstream(data / c.file, std::ios::trunc) << doc.dump(1);
+        const auto r = run_plain(dir, {"--frames", "3", "--data-dir", data.string()});
+        EXPECT_EQ(r.exit_code, 2) << c.expected << ": " << r.output;
+        EXPECT_NE(r.output.find(data.string() + "/" + c.expected), std::string::npos) << r.output;
     }
 }
 

@@ -78,7 +78,9 @@ void sdl_input_router::handle(const SDL_Event& e, input_state& in, vec2 window, 
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (e.key.repeat) break;
+            // A key SDL has no name for cannot be told from another or written to a
+            // recording: it is ignored.
+            if (e.key.repeat || key_name(e.key.keysym.sym).empty()) break;
             hold(in, key_name(e.key.keysym.sym), "key" + std::to_string(e.key.keysym.scancode),
                  e.type == SDL_KEYDOWN);
             break;

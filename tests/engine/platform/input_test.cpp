@@ -109,6 +109,17 @@ TEST_F(sdl_events, KeysArriveByTheirGameNames) {
         EXPECT_FALSE(w.input().key(c.name)) << c.name;
         EXPECT_TRUE(w.input().key_up(c.name)) << c.name;
     }
+    // A key SDL has no name for is ignored: it could not be told from another, nor
+    // written to a recording and replayed.
+    int events = 0;
+    w.input().set_listener([&](const engine::input_event&) { ++events; });
+    key(SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, true);
+    frame();
+    EXPECT_FALSE(w.input().key(""));
+    key(SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, false);
+    frame();
+    EXPECT_EQ(events, 0);
+    w.input().set_listener(nullptr);
     // The arrow keys drive the axes.
     key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, true);
     frame();
