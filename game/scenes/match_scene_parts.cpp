@@ -8,6 +8,7 @@
 #include "game/core/static_astroid_name.h"
 #include "game/enemies/enemy_ship_paths.h"
 #include "game/environment/skybox_runtime_modify.h"
+#include "game/hud/hud_geometry.h"
 #include "game/match/in_game_settings.h"
 #include "game/ship/ship_controller.h"
 
@@ -58,7 +59,7 @@ void pirates_left_label::on_frame() {
     engine::text_label* l = label.get();
     if (!l) return;
     // The counter belongs to this match only once the mission's herd manager has set it.
-    if (world().game_time() < 0.5) {
+    if (seconds_since_scene_load(world()) < 0.5) {
         l->text.clear();
         return;
     }
@@ -150,7 +151,7 @@ void pirate_markers::on_frame() {
 }
 
 void hide_after::on_frame() {
-    if (world().game_time() >= seconds) object().set_active(false);
+    if (seconds_since_scene_load(world()) >= seconds) object().set_active(false);
 }
 
 void face_camera::on_frame() {

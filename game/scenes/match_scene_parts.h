@@ -116,7 +116,8 @@ private:
     void on_frame() override;
 };
 
-// Hides its object once the match has run `seconds` (the mission's briefing).
+// Hides its object once its scene has run `seconds` (the mission's briefing): a match
+// started from the menus or restarted counts from its own load.
 class hide_after final : public engine::component {
 public:
     float seconds = 9.0f;

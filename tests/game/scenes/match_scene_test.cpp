@@ -340,6 +340,28 @@ TEST(MatchPanels, PauseResumeAndTheWinPanelPay) {
     EXPECT_EQ(w.scene_name(), "level_select");
 }
 
+// A match loaded after the game has run a while (started from the menus, or restarted)
+// times its content from its own load: the briefing shows for its first 9 s and the
+// pirate counter fills in, as in a match that starts the game.
+TEST(MatchTimers, CountFromTheSceneLoadNotFromStartUp) {
+    match_run run(1);
+    run.run_until(20.0);
+    run.w.load_scene_now("one_way");
+    const double loaded = run.w.game_time();
+    run.run_until(loaded + 1.0);
+    engine::scene_object* briefing = run.w.find("briefing");
+    ASSERT_NE(briefing, nullptr) << "the briefing is hidden 1 s into the match";
+    EXPECT_TRUE(briefing->active_in_hierarchy());
+    engine::scene_object* left = run.w.find("pirates_left");
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->get_component<engine::text_label>()->text,
+              "PIRATES LEFT  " + std::to_string(run.mission().required));
+    run.run_until(loaded + 8.9);
+    EXPECT_NE(run.w.find("briefing"), nullptr);
+    run.run_until(loaded + 9.1);
+    EXPECT_EQ(run.w.find("briefing"), nullptr) << "the briefing stays after 9 s";
+}
+
 // A player that steers at the pirates and holds fire wins the first mission well within
 // the three minutes a first-time player may need.
 TEST(MatchAutopilot, WinsMissionOne) {
