@@ -109,6 +109,7 @@ struct hud_parts {
     std::vector<engine::object_ref> control_zones;
     std::vector<engine::object_ref> fixed_texts;
     std::vector<engine::object_ref> moved_labels;
+    std::vector<engine::object_ref> markers;  // hidden where they would cover a control or a text
     // The distance labels by side, for the colour-blind palette (planets keep their colour).
     std::vector<engine::ref<engine::text_label>> friendly_labels, hostile_labels;
     std::vector<engine::ref<engine::image>> friendly_icons, hostile_icons;

@@ -121,6 +121,7 @@ struct hud_layout {
     float hit_marker_size;
     float hit_tick;
     placement locked_panel;
+    placement locked_bar;
     placement locked_hits;
     float locked_hits_font;
     placement boost_label;
@@ -129,14 +130,15 @@ struct hud_layout {
 };
 
 constexpr hud_layout layout{
-    .health_bar = {{0.0f, 1.0f}, {edge_margin, -48.0f}, {560.0f, 46.0f}, {0.0f, 1.0f}},
+    .health_bar = {{0.0f, 1.0f}, {edge_margin, -48.0f}, {300.0f, 46.0f}, {0.0f, 1.0f}},
     .health_inset = 5.0f,
-    .health_percent = {{1.0f, 0.5f}, {16.0f, 0.0f}, {150.0f, 46.0f}, {0.0f, 0.5f}},
+    .health_percent = {{1.0f, 0.5f}, {12.0f, 0.0f}, {120.0f, 46.0f}, {0.0f, 0.5f}},
     .health_percent_font = 38.0f,
     .health_ratio_font = 30.0f,
-    .health_caption = {{0.0f, 0.0f}, {4.0f, -6.0f}, {200.0f, 34.0f}, {0.0f, 1.0f}},
+    .health_caption = {{0.0f, 0.0f}, {4.0f, -6.0f}, {120.0f, 34.0f}, {0.0f, 1.0f}},
     .health_caption_font = 28.0f,
-    .health_warning = {{1.0f, 0.5f}, {190.0f, 0.0f}, {44.0f, 44.0f}},
+    // Right of the caption, under the bar: clear of the pirate counter and the mission's texts.
+    .health_warning = {{0.0f, 0.0f}, {160.0f, -23.0f}, {44.0f, 44.0f}},
     .pause_button = {{1.0f, 1.0f}, {-edge_margin, -40.0f}, {120.0f, 120.0f}, {1.0f, 1.0f}},
     .pause_bar = {{0.5f, 0.5f}, {0.0f, 0.0f}, {20.0f, 58.0f}},
     .pause_bar_x = 20.0f,
@@ -149,7 +151,7 @@ constexpr hud_layout layout{
     .fps_box = {{0.0f, 0.5f}, {45.0f, 0.0f}, {70.0f, 70.0f}},
     .fps_check = {{0.5f, 0.5f}, {0.0f, 0.0f}, {42.0f, 42.0f}},
     .fps_caption = {{0.0f, 0.5f}, {110.0f, 0.0f}, {440.0f, 80.0f}, {0.0f, 0.5f}},
-    .fps_overlay = {{0.0f, 1.0f}, {edge_margin, -150.0f}, {320.0f, 80.0f}, {0.0f, 1.0f}},
+    .fps_overlay = {{0.0f, 1.0f}, {edge_margin, -262.0f}, {320.0f, 80.0f}, {0.0f, 1.0f}},
     .fps_overlay_font = 30.0f,
     .outcome_panel = {{0.5f, 0.5f}, {0.0f, 300.0f}, {1100.0f, 260.0f}},
     .outcome_title = {{0.5f, 1.0f}, {0.0f, -60.0f}, {1100.0f, 110.0f}},
@@ -173,17 +175,18 @@ constexpr hud_layout layout{
     .crosshair_dot = {{0.5f, 0.5f}, {0.0f, 0.0f}, {10.0f, 10.0f}},
     .bracket_arm = 34.0f,
     .bracket_thickness = 4.0f,
-    .pirates_left = {{0.5f, 1.0f}, {0.0f, -56.0f}, {700.0f, 60.0f}},
-    .pirates_left_font = 44.0f,
-    .mission_title = {{0.5f, 1.0f}, {0.0f, -108.0f}, {900.0f, 44.0f}},
+    // The top middle is as wide as a 4:3 screen leaves between the hull and the pause button.
+    .pirates_left = {{0.5f, 1.0f}, {0.0f, -56.0f}, {440.0f, 60.0f}},
+    .pirates_left_font = 40.0f,
+    .mission_title = {{0.5f, 1.0f}, {0.0f, -118.0f}, {600.0f, 44.0f}},
     .mission_title_font = 30.0f,
-    .briefing = {{0.5f, 1.0f}, {0.0f, -175.0f}, {1100.0f, 90.0f}},
+    .briefing = {{0.5f, 1.0f}, {0.0f, -197.0f}, {900.0f, 110.0f}},
     .briefing_font = 32.0f,
     .warning_strip = 30.0f,
     .marker_count = 16,
     .marker_half = 26.0f,
     .marker_arm = 16.0f,
-    .distance_label = {{0.0f, 0.0f}, {0.0f, 0.0f}, {340.0f, 90.0f}, {0.5f, -0.25f}},
+    .distance_label = {{0.0f, 0.0f}, {0.0f, 0.0f}, {300.0f, 84.0f}, {0.5f, -0.25f}},
     .distance_label_font = 30.0f,
     .label_icon = {{0.5f, 0.0f}, {0.0f, -22.0f}, {16.0f, 16.0f}},
     .edge_arrow_count = 6,
@@ -193,10 +196,11 @@ constexpr hud_layout layout{
     .objective_half = 40.0f,
     .objective_arm = 22.0f,
     .hit_marker_count = 4,
-    .hit_marker_size = 16.0f,
-    .hit_tick = 14.0f,
-    .locked_panel = {{0.0f, 0.0f}, {0.0f, 0.0f}, {150.0f, 16.0f}},
-    .locked_hits = {{1.0f, 0.5f}, {8.0f, 0.0f}, {80.0f, 40.0f}, {0.0f, 0.5f}},
+    .hit_marker_size = 32.0f,
+    .hit_tick = 12.0f,
+    .locked_panel = {{0.0f, 0.0f}, {0.0f, 0.0f}, {230.0f, 40.0f}},
+    .locked_bar = {{0.0f, 0.5f}, {0.0f, 0.0f}, {150.0f, 16.0f}, {0.0f, 0.5f}},
+    .locked_hits = {{1.0f, 0.5f}, {0.0f, 0.0f}, {72.0f, 40.0f}, {1.0f, 0.5f}},
     .locked_hits_font = 30.0f,
     .boost_label = {{0.5f, 0.0f}, {0.0f, 110.0f}, {320.0f, 70.0f}},
     .boost_label_font = 56.0f,
@@ -562,6 +566,8 @@ hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& ri
 
     hud.health = &build_health_bar(*hud.play_root);
     hud.fixed_texts.push_back(hud.health->object().self());
+    for (const char* part : {"PercentTxt", "health_caption", "health_warning"})
+        hud.fixed_texts.push_back(hud.health->transform().find_child(part)->self());
     auto& left = menu_kit::add_label(*hud.play_root, "pirates_left", "", layout.pirates_left,
                                      layout.pirates_left_font, colours::gold);
     hud.play_root->add_component<pirates_left_label>().label = &left;
@@ -615,11 +621,12 @@ void add_distance_labels(engine::world& w, hud_parts& hud, const std::vector<lab
     auto& marks = hud.labels->add_component<pirate_markers>();
     for (int i = 0; i < layout.marker_count; ++i) {
         engine::scene_object& m =
-            widget(*hud.labels, "pirate_marker", {{0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}});
+            widget(*hud.labels, "pirate_marker", {{0.0f, 0.0f}, {0.0f, 0.0f}, vec2(2.0f * layout.marker_half)});
         add_corner_brackets(m, layout.marker_half, layout.marker_arm, layout.bracket_thickness,
                             {1.0f, 0.25f, 0.15f, 0.85f});
         m.set_active(false);
         marks.markers.emplace_back(m);
+        hud.markers.push_back(m.self());
     }
     auto& visibility = hud.labels->add_component<label_visibility>();
     auto& blink = hud.labels->add_component<warning_blink>();
@@ -690,6 +697,7 @@ void add_guidance(engine::world& w, hud_parts& hud, const rig_parts& rig) {
     const color hostile{1.0f, 0.3f, 0.18f, 0.95f};
     const color objective_colour = colours::gold;
 
+    std::vector<engine::object_ref> arrows_placed;
     auto& arrows = root.add_component<pirate_edge_arrows>();
     arrows.control_zones = hud.control_zones;
     arrows.ship = rig.ship->self();
@@ -699,6 +707,7 @@ void add_guidance(engine::world& w, hud_parts& hud, const rig_parts& rig) {
         add_chevron(a, hostile);
         a.set_active(false);
         arrows.arrows.push_back(a.self());
+        arrows_placed.push_back(a.self());
     }
 
     auto& objective = root.add_component<objective_marker>();
@@ -726,7 +735,7 @@ void add_guidance(engine::world& w, hud_parts& hud, const rig_parts& rig) {
         for (int k = 0; k < 4; ++k) {
             const float deg = 45.0f + 90.0f * static_cast<float>(k);
             const float rad = glm::radians(deg);
-            const float r = layout.hit_marker_size;
+            const float r = 0.38f * layout.hit_marker_size;
             auto& tick = menu_kit::add_panel(m, "hit_tick",
                                              {{0.5f, 0.5f}, {r * std::cos(rad), r * std::sin(rad)},
                                               {layout.hit_tick, 4.0f}},
@@ -736,20 +745,23 @@ void add_guidance(engine::world& w, hud_parts& hud, const rig_parts& rig) {
         }
         m.set_active(false);
         hits.markers.push_back(m.self());
+        hud.markers.push_back(m.self());
     }
 
     auto& health = root.add_component<locked_health>();
+    // The panel holds the bar and the hits left beside it, so keeping it clear keeps both.
     engine::scene_object& panel = widget(root, "locked_health", layout.locked_panel);
-    auto& back = panel.add_component<engine::image>();
+    engine::scene_object& bar = widget(panel, "locked_health_bar", layout.locked_bar);
+    auto& back = bar.add_component<engine::image>();
     back.color = {0.0f, 0.0f, 0.0f, 0.6f};
     back.corner_radius = 4.0f;
     back.raycast_target = false;
-    auto& fill = menu_kit::add_fill_panel(panel, "locked_health_fill", hostile, 3.0f, 3.0f);
+    auto& fill = menu_kit::add_fill_panel(bar, "locked_health_fill", hostile, 3.0f, 3.0f);
     fill.fill_method = engine::image::fill::horizontal;
     fill.raycast_target = false;
     auto& hits_left = menu_kit::add_label(panel, "locked_health_hits", "", layout.locked_hits,
                                           layout.locked_hits_font, colours::text,
-                                          engine::text_label::alignment::middle_left);
+                                          engine::text_label::alignment::middle_right);
     panel.set_active(false);
     health.panel = panel.self();
     health.filler = &fill;
@@ -768,7 +780,8 @@ void add_guidance(engine::world& w, hud_parts& hud, const rig_parts& rig) {
     auto& options = root.add_component<hud_options>();
     options.scaled_by_hud_scale = {hud.health->object().self()};
     for (const engine::object_ref& t : hud.fixed_texts)
-        if (t && t.get() != &hud.health->object()) options.scaled_by_hud_scale.push_back(t);
+        if (t && t.get() != &hud.health->object() && t->transform().parent() != &hud.health->object())
+            options.scaled_by_hud_scale.push_back(t);
     options.health_bar = hud.health;
     options.friendly_labels = hud.friendly_labels;
     options.friendly_icons = hud.friendly_icons;
@@ -783,6 +796,10 @@ void add_guidance(engine::world& w, hud_parts& hud, const rig_parts& rig) {
     keep_out.control_zones = hud.control_zones;
     keep_out.fixed_texts = hud.fixed_texts;
     keep_out.labels = hud.moved_labels;
+    keep_out.labels.push_back(bracket.self());
+    keep_out.labels.push_back(pointer.self());
+    keep_out.labels.insert(keep_out.labels.end(), arrows_placed.begin(), arrows_placed.end());
+    keep_out.markers = hud.markers;
     keep_out.padding = layout.keep_out_padding;
 }
 
