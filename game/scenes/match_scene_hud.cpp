@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/portable_math.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "game/hud/boost_indicator.h"
@@ -678,7 +679,7 @@ void add_chevron(engine::scene_object& on, color c) {
     const float a = layout.chevron_angle;
     for (float side : {1.0f, -1.0f}) {
         const float rad = glm::radians(a);
-        const vec2 centre{-0.5f * bar.x * std::cos(rad), side * 0.5f * bar.x * std::sin(rad)};
+        const vec2 centre{-0.5f * bar.x * engine::portable::cos(rad), side * 0.5f * bar.x * engine::portable::sin(rad)};
         auto& stroke = menu_kit::add_panel(on, "chevron_stroke", {{0.5f, 0.5f}, centre, bar}, c, 3.0f);
         stroke.raycast_target = false;
         stroke.object().transform().set_local_euler_angles(vec3(0.0f, 0.0f, -side * a));
@@ -737,7 +738,7 @@ void add_guidance(engine::world& w, hud_parts& hud, const rig_parts& rig) {
             const float rad = glm::radians(deg);
             const float r = 0.38f * layout.hit_marker_size;
             auto& tick = menu_kit::add_panel(m, "hit_tick",
-                                             {{0.5f, 0.5f}, {r * std::cos(rad), r * std::sin(rad)},
+                                             {{0.5f, 0.5f}, {r * engine::portable::cos(rad), r * engine::portable::sin(rad)},
                                               {layout.hit_tick, 4.0f}},
                                              {1.0f, 1.0f, 1.0f, 0.9f}, 2.0f);
             tick.raycast_target = false;
