@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/portable_math.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "game/hud/boost_indicator.h"
@@ -113,8 +112,7 @@ struct hud_layout {
     placement label_icon;
     // The guidance over the fight.
     int edge_arrow_count;
-    vec2 chevron_bar;  // each of a chevron's two strokes
-    float chevron_angle;
+    float chevron_dot;
     float edge_arrow_margin;
     float objective_half;
     float objective_arm;
@@ -191,14 +189,13 @@ constexpr hud_layout layout{
     .distance_label_font = 30.0f,
     .label_icon = {{0.5f, 0.0f}, {0.0f, -22.0f}, {16.0f, 16.0f}},
     .edge_arrow_count = 6,
-    .chevron_bar = {30.0f, 8.0f},
-    .chevron_angle = 40.0f,
+    .chevron_dot = 10.0f,
     .edge_arrow_margin = 60.0f,
     .objective_half = 40.0f,
     .objective_arm = 22.0f,
     .hit_marker_count = 4,
     .hit_marker_size = 32.0f,
-    .hit_tick = 12.0f,
+    .hit_tick = 8.0f,
     .locked_panel = {{0.0f, 0.0f}, {0.0f, 0.0f}, {230.0f, 40.0f}},
     .locked_bar = {{0.0f, 0.5f}, {0.0f, 0.0f}, {150.0f, 16.0f}, {0.0f, 0.5f}},
     .locked_hits = {{1.0f, 0.5f}, {0.0f, 0.0f}, {72.0f, 40.0f}, {1.0f, 0.5f}},
@@ -673,17 +670,13 @@ void add_distance_labels(engine::world& w, hud_parts& hud, const std::vector<lab
 
 namespace {
 
-// A chevron pointing along +x: two strokes meeting at its tip.
+// A chevron pointing along +x, drawn as a V of round dots: the overlay draws rectangles
+// upright, but the dots' places turn with the arrow, so the V points wherever it turns.
 void add_chevron(engine::scene_object& on, color c) {
-    const vec2 bar = layout.chevron_bar;
-    const float a = layout.chevron_angle;
-    for (float side : {1.0f, -1.0f}) {
-        const float rad = glm::radians(a);
-        const vec2 centre{-0.5f * bar.x * engine::portable::cos(rad), side * 0.5f * bar.x * engine::portable::sin(rad)};
-        auto& stroke = menu_kit::add_panel(on, "chevron_stroke", {{0.5f, 0.5f}, centre, bar}, c, 3.0f);
-        stroke.raycast_target = false;
-        stroke.object().transform().set_local_euler_angles(vec3(0.0f, 0.0f, -side * a));
-    }
+    const float dot = layout.chevron_dot;
+    const vec2 places[] = {{12.0f, 0.0f}, {3.0f, 8.0f}, {3.0f, -8.0f}, {-6.0f, 16.0f}, {-6.0f, -16.0f}};
+    for (const vec2 p : places)
+        menu_kit::add_panel(on, "chevron_dot", {{0.5f, 0.5f}, p, vec2(dot)}, c, 0.5f * dot).raycast_target = false;
 }
 
 // A widget the guidance moves by its screen position: no anchoring, sized `size`.
@@ -732,17 +725,13 @@ void add_guidance(engine::world& w, hud_parts& hud, const rig_parts& rig) {
     for (int i = 0; i < layout.hit_marker_count; ++i) {
         engine::scene_object& m = free_widget(root, "hit_marker", vec2(layout.hit_marker_size));
         disc(m, {1.0f, 0.95f, 0.6f, 1.0f}).raycast_target = false;
-        // Four ticks around the flash, turned 45 degrees: an X that reads as a hit.
+        // Four dots on the diagonals around the flash: an X that reads as a hit.
         for (int k = 0; k < 4; ++k) {
-            const float deg = 45.0f + 90.0f * static_cast<float>(k);
-            const float rad = glm::radians(deg);
-            const float r = 0.38f * layout.hit_marker_size;
-            auto& tick = menu_kit::add_panel(m, "hit_tick",
-                                             {{0.5f, 0.5f}, {r * engine::portable::cos(rad), r * engine::portable::sin(rad)},
-                                              {layout.hit_tick, 4.0f}},
-                                             {1.0f, 1.0f, 1.0f, 0.9f}, 2.0f);
-            tick.raycast_target = false;
-            tick.object().transform().set_local_euler_angles(vec3(0.0f, 0.0f, deg));
+            const vec2 sign{k % 2 == 0 ? -1.0f : 1.0f, k < 2 ? -1.0f : 1.0f};
+            const float r = 0.3f * layout.hit_marker_size;
+            menu_kit::add_panel(m, "hit_tick", {{0.5f, 0.5f}, sign * r, vec2(layout.hit_tick)},
+                                {1.0f, 1.0f, 1.0f, 0.9f}, 0.5f * layout.hit_tick)
+                .raycast_target = false;
         }
         m.set_active(false);
         hits.markers.push_back(m.self());
