@@ -126,6 +126,11 @@ struct hud_layout {
     placement boost_label;
     float boost_label_font;
     float keep_out_padding;
+    // The upright screen's notice.
+    placement turn_title;
+    float turn_title_font;
+    placement turn_hint;
+    float turn_hint_font;
 };
 
 constexpr hud_layout layout{
@@ -203,6 +208,10 @@ constexpr hud_layout layout{
     .boost_label = {{0.5f, 0.0f}, {0.0f, 110.0f}, {320.0f, 70.0f}},
     .boost_label_font = 56.0f,
     .keep_out_padding = 8.0f,
+    .turn_title = {{0.5f, 0.5f}, {0.0f, 80.0f}, {960.0f, 110.0f}},
+    .turn_title_font = 80.0f,
+    .turn_hint = {{0.5f, 0.5f}, {0.0f, -60.0f}, {960.0f, 130.0f}},
+    .turn_hint_font = 44.0f,
 };
 
 // A placement moved to another position.
@@ -612,6 +621,21 @@ hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& ri
     hud.warning_edge->set_active(false);
 
     build_end_panels(hud, *hud.canvas, mission, match);
+
+    // Over everything, while the screen stands upright.
+    engine::scene_object& turn_canvas = menu_kit::add_canvas(w, "turn_device", 60);
+    engine::scene_object& turn = menu_kit::add_fill_group(turn_canvas, "turn_device_screen");
+    menu_kit::add_fill_panel(turn, "turn_device_shade", {0.02f, 0.04f, 0.1f, 0.96f}, 0.0f, 0.0f);
+    menu_kit::add_label(turn, "turn_device_title", "TURN YOUR DEVICE", layout.turn_title, layout.turn_title_font,
+                        colours::gold);
+    menu_kit::add_label(turn, "turn_device_hint", "Starward plays in landscape.\nThe match waits for you.",
+                        layout.turn_hint, layout.turn_hint_font, colours::text);
+    turn.set_active(false);
+    auto& turner = turn_canvas.add_component<turn_device_screen>();
+    turner.match = &match;
+    turner.screen = turn.self();
+    turner.pause_button = hud.pause_button->self();
+    turner.pause_panel = hud.pause_panel->self();
     return hud;
 }
 

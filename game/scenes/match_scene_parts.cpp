@@ -154,6 +154,18 @@ void hide_after::on_frame() {
     if (seconds_since_scene_load(world()) >= seconds) object().set_active(false);
 }
 
+void turn_device_screen::on_frame() {
+    const engine::vec2 size = world().screen_size();
+    const bool upright = size.y > size.x;
+    if (engine::scene_object* s = screen.get(); s && s->active_self() != upright) s->set_active(upright);
+    if (!upright) return;
+    const engine::scene_object* button = pause_button.get();
+    const engine::scene_object* panel = pause_panel.get();
+    if (in_game_settings* m = match.get();
+        m && button && button->active_in_hierarchy() && !(panel && panel->active_in_hierarchy()))
+        m->pause_the_game();
+}
+
 void face_camera::on_frame() {
     if (const engine::camera* cam = world().main_camera()) {
         const engine::vec3 eye = cam->transform().position();

@@ -126,6 +126,20 @@ private:
     void on_frame() override;
 };
 
+// The match is played in landscape. While the screen stands upright (taller than wide)
+// a "turn your device" screen covers everything and the match pauses as its pause button
+// would; turned back, the screen goes and the pause panel waits for the player's resume.
+class turn_device_screen final : public engine::component {
+public:
+    engine::ref<in_game_settings> match;
+    engine::object_ref screen;        // the covering panel
+    engine::object_ref pause_button;  // the match pauses only where the player could pause it
+    engine::object_ref pause_panel;
+
+private:
+    void on_frame() override;
+};
+
 // Turns its object to face the main camera every frame (health bars over bosses).
 class face_camera final : public engine::component {
 private:

@@ -362,6 +362,30 @@ TEST(MatchTimers, CountFromTheSceneLoadNotFromStartUp) {
     EXPECT_EQ(run.w.find("briefing"), nullptr) << "the briefing stays after 9 s";
 }
 
+// On an upright phone the match shows the "turn your device" screen and pauses; turned to
+// landscape, the screen goes and the pause panel's resume carries on.
+TEST(MatchPortrait, AnUprightScreenPausesUnderTheTurnNotice) {
+    match_run run(1, 0, {1080.0f, 2400.0f});
+    engine::world& w = run.w;
+    for (int i = 0; i < 10; ++i) w.advance(frame_time);
+    ASSERT_NE(w.find("turn_device_screen"), nullptr);
+    EXPECT_EQ(w.time_scale(), 0.0f);
+    EXPECT_NE(w.find("pause_panel"), nullptr);
+    const double paused_at = w.game_time();
+    for (int i = 0; i < 30; ++i) w.advance(frame_time);
+    EXPECT_DOUBLE_EQ(w.game_time(), paused_at) << "the match ran on under the notice";
+
+    w.set_screen_size({2400.0f, 1080.0f});
+    w.advance(frame_time);
+    EXPECT_EQ(w.find("turn_device_screen"), nullptr);
+    EXPECT_NE(w.find("pause_panel"), nullptr) << "turning back resumes without the player";
+    run.press("resume_button", "click");
+    EXPECT_EQ(w.time_scale(), 1.0f);
+    run.run_until(paused_at + 4.0);
+    EXPECT_NE(w.find("controls_0"), nullptr) << "the match carries on after the resume";
+    EXPECT_EQ(w.find("turn_device_screen"), nullptr);
+}
+
 // A player that steers at the pirates and holds fire wins the first mission well within
 // the three minutes a first-time player may need.
 TEST(MatchAutopilot, WinsMissionOne) {
