@@ -126,6 +126,7 @@ struct hud_layout {
     placement boost_label;
     float boost_label_font;
     float keep_out_padding;
+    float help_font;
     // The upright screen's notice.
     placement turn_title;
     float turn_title_font;
@@ -208,6 +209,7 @@ constexpr hud_layout layout{
     .boost_label = {{0.5f, 0.0f}, {0.0f, 110.0f}, {320.0f, 70.0f}},
     .boost_label_font = 56.0f,
     .keep_out_padding = 8.0f,
+    .help_font = 36.0f,
     .turn_title = {{0.5f, 0.5f}, {0.0f, 80.0f}, {960.0f, 110.0f}},
     .turn_title_font = 80.0f,
     .turn_hint = {{0.5f, 0.5f}, {0.0f, -60.0f}, {960.0f, 130.0f}},
@@ -621,6 +623,41 @@ hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& ri
     hud.warning_edge->set_active(false);
 
     build_end_panels(hud, *hud.canvas, mission, match);
+
+    // The first match's controls overlay: a caption over each control of both layouts.
+    engine::scene_object& help_canvas = menu_kit::add_canvas(w, "controls_help", 20);
+    engine::scene_object& help = menu_kit::add_fill_group(help_canvas, "controls_help_panel");
+    std::vector<std::pair<engine::object_ref, engine::object_ref>> sides;
+    for (int i = 0; i < 2; ++i) {
+        const control_layout& l = hud.layouts[static_cast<std::size_t>(i)];
+        const bool stick_left = i == 0;
+        engine::scene_object& side = menu_kit::add_fill_group(help, "controls_help_" + std::to_string(i));
+        const struct {
+            const char* text;
+            float x, y;  // from the stick's bottom corner, towards the middle
+            bool stick_side;
+        } captions[] = {
+            {"STEER", edge_margin + stick_size * 0.5f, edge_margin + stick_size + 22.0f, true},
+            {"ROLL", edge_margin + stick_size * 0.5f, edge_margin + stick_size + 70.0f + roll_size + 28.0f, true},
+            {"FIRE (HOLD)", edge_margin + fire_size * 0.5f, edge_margin + fire_size + 28.0f, false},
+            {"BOOST ON / OFF", edge_margin + fire_size + 60.0f + boost_size * 0.5f,
+             edge_margin + boost_size + 40.0f, false},
+        };
+        for (const auto& c : captions) {
+            const bool left = c.stick_side == stick_left;
+            menu_kit::add_label(side, "controls_help_caption", c.text,
+                                {{left ? 0.0f : 1.0f, 0.0f}, {left ? c.x : -c.x, c.y}, {330.0f, 50.0f}},
+                                layout.help_font, colours::gold);
+        }
+        menu_kit::add_label(side, "controls_help_caption", "PAUSE", {{1.0f, 1.0f}, {-edge_margin - 60.0f, -190.0f},
+                            {200.0f, 50.0f}}, layout.help_font, colours::gold);
+        side.set_active(false);
+        sides.push_back({side.self(), l.root->self()});
+    }
+    help.set_active(false);
+    auto& overlay = help_canvas.add_component<controls_overlay>();
+    overlay.panel = help.self();
+    overlay.sides = std::move(sides);
 
     // Over everything, while the screen stands upright.
     engine::scene_object& turn_canvas = menu_kit::add_canvas(w, "turn_device", 60);

@@ -5,6 +5,7 @@
 #include "engine/core/portable_math.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/store/store.h"
 #include "game/core/static_astroid_name.h"
 #include "game/enemies/enemy_ship_paths.h"
 #include "game/environment/skybox_runtime_modify.h"
@@ -164,6 +165,29 @@ void turn_device_screen::on_frame() {
     if (in_game_settings* m = match.get();
         m && button && button->active_in_hierarchy() && !(panel && panel->active_in_hierarchy()))
         m->pause_the_game();
+}
+
+void controls_overlay::on_start() {
+    showing_ = world().store().read_int(controls_help_key) == 0;
+    if (engine::scene_object* p = panel.get()) p->set_active(showing_);
+    if (showing_) world().store().write_int(controls_help_key, 1);
+}
+
+void controls_overlay::on_frame() {
+    if (!showing_) return;
+    bool any = false;
+    for (const auto& [side, layout] : sides)
+        if (engine::scene_object* s = side.get()) {
+            const engine::scene_object* l = layout.get();
+            const bool on = l && l->active_in_hierarchy();
+            if (s->active_self() != on) s->set_active(on);
+            any = any || on;
+        }
+    const engine::input_state& in = world().input();
+    const bool tapped = any && (in.touch_count() > 0 || in.mouse_button(0));
+    if (seconds_since_scene_load(world()) < seconds && !tapped) return;
+    showing_ = false;
+    if (engine::scene_object* p = panel.get()) p->set_active(false);
 }
 
 void face_camera::on_frame() {

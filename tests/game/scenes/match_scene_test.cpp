@@ -23,6 +23,7 @@
 #include "game/bot/autopilot.h"
 #include "game/scenes/game_data.h"
 #include "game/scenes/match_scene.h"
+#include "game/scenes/match_scene_parts.h"
 #include "game/scenes/scenes.h"
 #include "game/ship/bullet_self.h"
 #include "game/ship/ship_controller.h"
@@ -384,6 +385,30 @@ TEST(MatchPortrait, AnUprightScreenPausesUnderTheTurnNotice) {
     run.run_until(paused_at + 4.0);
     EXPECT_NE(w.find("controls_0"), nullptr) << "the match carries on after the resume";
     EXPECT_EQ(w.find("turn_device_screen"), nullptr);
+}
+
+// The first match labels the controls for a few seconds without pausing, once: the next
+// match shows nothing until the key is cleared again (the settings screen's "show again").
+TEST(MatchControlsHelp, ShowsOnceWithoutPausingAndAgainWhenTheKeyIsCleared) {
+    match_run run(1);
+    engine::world& w = run.w;
+    run.run_until(3.5);
+    ASSERT_NE(w.find("controls_help_panel"), nullptr);
+    EXPECT_NE(w.find("controls_help_0"), nullptr);
+    EXPECT_EQ(w.find("controls_help_1"), nullptr) << "only the shown layout's captions";
+    EXPECT_EQ(w.time_scale(), 1.0f);
+    EXPECT_EQ(run.store.read_int(game::controls_help_key), 1);
+    run.run_until(9.1);
+    EXPECT_EQ(w.find("controls_help_panel"), nullptr);
+
+    w.load_scene_now("one_way");
+    run.run_until(w.game_time() + 4.0);
+    EXPECT_EQ(w.find("controls_help_panel"), nullptr) << "shown twice";
+
+    run.store.write_int(game::controls_help_key, 0);
+    w.load_scene_now("one_way");
+    run.run_until(w.game_time() + 4.0);
+    EXPECT_NE(w.find("controls_help_panel"), nullptr);
 }
 
 // A player that steers at the pirates and holds fire wins the first mission well within
