@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -108,6 +110,9 @@ int main(int argc, char** argv) {
         ->check(seconds_value());
     app.add_option("--pref", int_prefs, "KEY=INT written to the store before the first scene");
     app.add_option("--pref-float", float_prefs, "KEY=FLOAT written to the store before the first scene");
+    std::optional<std::string> window_size;
+    app.add_option("--window-size", window_size,
+                   "WIDTHxHEIGHT in pixels of the window, and of the frame of a headless --screenshot");
     app.add_option("--data-dir", opt.data_dir,
                    "Folder of the designer data (default: share/starward/data beside the game's bin folder)");
     try {
@@ -115,6 +120,18 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? starward::exit_ok : starward::exit_bad_input;
+    }
+    if (window_size) {
+        int width = 0, height = 0;
+        char rest = 0;
+        if (std::sscanf(window_size->c_str(), "%dx%d%c", &width, &height, &rest) != 2 || width < 1 ||
+            height < 1 || width > 16384 || height > 16384) {
+            std::fprintf(stderr, "starward: --window-size expects WIDTHxHEIGHT, each from 1 to 16384, got \"%s\"\n",
+                         window_size->c_str());
+            return starward::exit_bad_input;
+        }
+        // The platform layer opens its window and its offscreen surface at this size.
+        setenv("STARWARD_WINDOW", window_size->c_str(), 1);
     }
     for (const auto& p : int_prefs) {
         std::string key;

@@ -139,6 +139,13 @@ int session::open_frontend_and_game() {
         std::fprintf(stderr, "starward: %s\n", problem.c_str());
         return exit_bad_input;
     }
+    // A headless run lays its scenes out for the size its screenshot is drawn at (the
+    // window sets the size itself every frame). The platform layer has checked the value.
+    if (const char* size = std::getenv("STARWARD_WINDOW"); size && opt_.headless) {
+        int width = 0, height = 0;
+        if (std::sscanf(size, "%dx%d", &width, &height) == 2 && width > 0 && height > 0)
+            world_->set_screen_size({static_cast<float>(width), static_cast<float>(height)});
+    }
     try {
         game::install_game(*world_);
         game::validate_data();

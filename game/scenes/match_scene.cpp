@@ -245,6 +245,7 @@ void build_match_scene(engine::world& w) {
         }
     }
     add_distance_labels(w, hud, labels);
+    add_guidance(w, hud, rig);
 
     auto& helpers = w.create_object("desktop_controls").add_component<desktop_controls>();
     helpers.sticks = sticks;

@@ -79,6 +79,9 @@ struct control_layout {
     engine::scene_object* knob = nullptr;
     engine::scene_object* fire = nullptr;
     engine::scene_object* boost = nullptr;
+    engine::scene_object* boost_lit = nullptr;  // lit over the button while the ship boosts
+    engine::scene_object* roll_left = nullptr;
+    engine::scene_object* roll_right = nullptr;
 };
 
 struct hud_parts {
@@ -101,6 +104,15 @@ struct hud_parts {
     engine::text_label* pirate_score_board = nullptr;
     engine::text_label* level_bouns_score = nullptr;
     engine::text_label* final_score = nullptr;
+    // What the keep-out keeps apart: the controls of both layouts and the pause button, the
+    // texts that stay put, and the labels it may move (the distance labels, added later).
+    std::vector<engine::object_ref> control_zones;
+    std::vector<engine::object_ref> fixed_texts;
+    std::vector<engine::object_ref> moved_labels;
+    std::vector<engine::object_ref> markers;  // hidden where they would cover a control or a text
+    // The distance labels by side, for the colour-blind palette (planets keep their colour).
+    std::vector<engine::ref<engine::text_label>> friendly_labels, hostile_labels;
+    std::vector<engine::ref<engine::image>> friendly_icons, hostile_icons;
 };
 hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& rig, in_game_settings& match);
 
@@ -124,6 +136,11 @@ mission_parts build_mission(engine::world& w, const mission_info& mission, const
 
 // Adds the distance labels of every mission to the HUD.
 void add_distance_labels(engine::world& w, hud_parts& hud, const std::vector<label_request>& labels);
+// The guidance over the fight (edge arrows to the pirates off the screen, the objective's
+// marker, hit markers, the locked pirate's health, the boost state) and the player's HUD
+// options; then, created last so that it runs after everything that places a label, the
+// keep-out that holds the HUD's texts off the controls and off each other.
+void add_guidance(engine::world& w, hud_parts& hud, const rig_parts& rig);
 
 }  // namespace match_build
 }  // namespace game

@@ -3,11 +3,19 @@
 // the pause button and panel, and the win and loss panels with their score labels. Laid
 // out on the 1920x1080 reference canvas, which scales with the shorter screen side: the
 // controls hug the screen edges on a 16:9 and a 19.5:9 phone alike.
+#include <cmath>
 #include <string>
 
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "game/hud/boost_indicator.h"
+#include "game/hud/hit_marker.h"
+#include "game/hud/hud_keep_out.h"
+#include "game/hud/hud_options.h"
 #include "game/hud/label_tracker.h"
+#include "game/hud/locked_health.h"
+#include "game/hud/objective_marker.h"
+#include "game/hud/pirate_edge_arrows.h"
 #include "game/hud/lockon_enemies.h"
 #include "game/hud/ui_bar_script.h"
 #include "game/match/in_game_settings.h"
@@ -102,17 +110,40 @@ struct hud_layout {
     placement distance_label;
     float distance_label_font;
     placement label_icon;
+    // The guidance over the fight.
+    int edge_arrow_count;
+    float chevron_dot;
+    float edge_arrow_margin;
+    float objective_half;
+    float objective_arm;
+    int hit_marker_count;
+    float hit_marker_size;
+    float hit_tick;
+    placement locked_panel;
+    placement locked_bar;
+    placement locked_hits;
+    float locked_hits_font;
+    placement boost_label;
+    float boost_label_font;
+    float keep_out_padding;
+    float help_font;
+    // The upright screen's notice.
+    placement turn_title;
+    float turn_title_font;
+    placement turn_hint;
+    float turn_hint_font;
 };
 
 constexpr hud_layout layout{
-    .health_bar = {{0.0f, 1.0f}, {edge_margin, -48.0f}, {560.0f, 46.0f}, {0.0f, 1.0f}},
+    .health_bar = {{0.0f, 1.0f}, {edge_margin, -48.0f}, {300.0f, 46.0f}, {0.0f, 1.0f}},
     .health_inset = 5.0f,
-    .health_percent = {{1.0f, 0.5f}, {16.0f, 0.0f}, {150.0f, 46.0f}, {0.0f, 0.5f}},
+    .health_percent = {{1.0f, 0.5f}, {12.0f, 0.0f}, {120.0f, 46.0f}, {0.0f, 0.5f}},
     .health_percent_font = 38.0f,
     .health_ratio_font = 30.0f,
-    .health_caption = {{0.0f, 0.0f}, {4.0f, -6.0f}, {200.0f, 34.0f}, {0.0f, 1.0f}},
+    .health_caption = {{0.0f, 0.0f}, {4.0f, -6.0f}, {120.0f, 34.0f}, {0.0f, 1.0f}},
     .health_caption_font = 28.0f,
-    .health_warning = {{1.0f, 0.5f}, {190.0f, 0.0f}, {44.0f, 44.0f}},
+    // Right of the caption, under the bar: clear of the pirate counter and the mission's texts.
+    .health_warning = {{0.0f, 0.0f}, {160.0f, -23.0f}, {44.0f, 44.0f}},
     .pause_button = {{1.0f, 1.0f}, {-edge_margin, -40.0f}, {120.0f, 120.0f}, {1.0f, 1.0f}},
     .pause_bar = {{0.5f, 0.5f}, {0.0f, 0.0f}, {20.0f, 58.0f}},
     .pause_bar_x = 20.0f,
@@ -125,7 +156,7 @@ constexpr hud_layout layout{
     .fps_box = {{0.0f, 0.5f}, {45.0f, 0.0f}, {70.0f, 70.0f}},
     .fps_check = {{0.5f, 0.5f}, {0.0f, 0.0f}, {42.0f, 42.0f}},
     .fps_caption = {{0.0f, 0.5f}, {110.0f, 0.0f}, {440.0f, 80.0f}, {0.0f, 0.5f}},
-    .fps_overlay = {{0.0f, 1.0f}, {edge_margin, -150.0f}, {320.0f, 80.0f}, {0.0f, 1.0f}},
+    .fps_overlay = {{0.0f, 1.0f}, {edge_margin, -262.0f}, {320.0f, 80.0f}, {0.0f, 1.0f}},
     .fps_overlay_font = 30.0f,
     .outcome_panel = {{0.5f, 0.5f}, {0.0f, 300.0f}, {1100.0f, 260.0f}},
     .outcome_title = {{0.5f, 1.0f}, {0.0f, -60.0f}, {1100.0f, 110.0f}},
@@ -149,19 +180,40 @@ constexpr hud_layout layout{
     .crosshair_dot = {{0.5f, 0.5f}, {0.0f, 0.0f}, {10.0f, 10.0f}},
     .bracket_arm = 34.0f,
     .bracket_thickness = 4.0f,
-    .pirates_left = {{0.5f, 1.0f}, {0.0f, -56.0f}, {700.0f, 60.0f}},
-    .pirates_left_font = 44.0f,
-    .mission_title = {{0.5f, 1.0f}, {0.0f, -108.0f}, {900.0f, 44.0f}},
+    // The top middle is as wide as a 4:3 screen leaves between the hull and the pause button.
+    .pirates_left = {{0.5f, 1.0f}, {0.0f, -56.0f}, {440.0f, 60.0f}},
+    .pirates_left_font = 40.0f,
+    .mission_title = {{0.5f, 1.0f}, {0.0f, -118.0f}, {600.0f, 44.0f}},
     .mission_title_font = 30.0f,
-    .briefing = {{0.5f, 1.0f}, {0.0f, -175.0f}, {1100.0f, 90.0f}},
+    .briefing = {{0.5f, 1.0f}, {0.0f, -197.0f}, {900.0f, 110.0f}},
     .briefing_font = 32.0f,
     .warning_strip = 30.0f,
     .marker_count = 16,
     .marker_half = 26.0f,
     .marker_arm = 16.0f,
-    .distance_label = {{0.0f, 0.0f}, {0.0f, 0.0f}, {340.0f, 90.0f}, {0.5f, -0.25f}},
+    .distance_label = {{0.0f, 0.0f}, {0.0f, 0.0f}, {300.0f, 84.0f}, {0.5f, -0.25f}},
     .distance_label_font = 30.0f,
     .label_icon = {{0.5f, 0.0f}, {0.0f, -22.0f}, {16.0f, 16.0f}},
+    .edge_arrow_count = 6,
+    .chevron_dot = 10.0f,
+    .edge_arrow_margin = 60.0f,
+    .objective_half = 40.0f,
+    .objective_arm = 22.0f,
+    .hit_marker_count = 4,
+    .hit_marker_size = 32.0f,
+    .hit_tick = 8.0f,
+    .locked_panel = {{0.0f, 0.0f}, {0.0f, 0.0f}, {230.0f, 40.0f}},
+    .locked_bar = {{0.0f, 0.5f}, {0.0f, 0.0f}, {150.0f, 16.0f}, {0.0f, 0.5f}},
+    .locked_hits = {{1.0f, 0.5f}, {0.0f, 0.0f}, {72.0f, 40.0f}, {1.0f, 0.5f}},
+    .locked_hits_font = 30.0f,
+    .boost_label = {{0.5f, 0.0f}, {0.0f, 110.0f}, {320.0f, 70.0f}},
+    .boost_label_font = 56.0f,
+    .keep_out_padding = 8.0f,
+    .help_font = 36.0f,
+    .turn_title = {{0.5f, 0.5f}, {0.0f, 80.0f}, {960.0f, 110.0f}},
+    .turn_title_font = 80.0f,
+    .turn_hint = {{0.5f, 0.5f}, {0.0f, -60.0f}, {960.0f, 130.0f}},
+    .turn_hint_font = 44.0f,
 };
 
 // A placement moved to another position.
@@ -197,13 +249,21 @@ void add_corner_brackets(engine::scene_object& parent, float half, float arm, fl
 }
 
 // A round HUD button with a caption; press and release call the given operations.
+// With `lit`, a disc over the fill and under the caption that is clear until lit.
 engine::button& round_button(engine::scene_object& parent, std::string name, std::string caption,
-                             const placement& p, color fill, float font_size) {
+                             const placement& p, color fill, float font_size,
+                             engine::scene_object** lit = nullptr) {
     engine::scene_object& o = widget(parent, std::move(name), p);
     disc(o, fill);
     auto& inner =
         menu_kit::add_fill_panel(o, o.name + "_ring", {1, 1, 1, 0.12f}, 10.0f, 0.5f * p.size.x - 10.0f);
     inner.raycast_target = false;
+    if (lit) {
+        auto& glow = menu_kit::add_fill_panel(o, o.name + "_lit", {1.0f, 0.62f, 0.12f, 0.0f}, 0.0f,
+                                              0.5f * p.size.x);
+        glow.raycast_target = false;
+        *lit = &glow.object();
+    }
     menu_kit::add_fill_label(o, o.name + "_text", std::move(caption), font_size, colours::text);
     return o.add_component<engine::button>();
 }
@@ -252,7 +312,7 @@ control_layout build_layout(engine::scene_object& play, int index, rig_parts& ri
                       {fire_toward_middle * (edge_margin + fire_size + 60.0f + boost_size * 0.5f),
                        edge_margin + boost_size * 0.45f},
                       {boost_size, boost_size}},
-                     {0.1f, 0.45f, 0.85f, 0.78f}, 36.0f);
+                     {0.1f, 0.45f, 0.85f, 0.78f}, 36.0f, &l.boost_lit);
     boost.on_down.push_back(engine::bind_action(*rig.controller, &ship_controller::speed_up_from_ui));
     l.boost = &boost.object();
 
@@ -268,6 +328,7 @@ control_layout build_layout(engine::scene_object& play, int index, rig_parts& ri
                          left_button ? "<" : ">",
                          {{stick_x, 0.0f}, {toward_middle_stick * from_edge, roll_y}, {roll_size, roll_size}},
                          {0.12f, 0.17f, 0.3f, 0.7f}, 60.0f);
+        (left_button ? l.roll_left : l.roll_right) = &roll.object();
         if (left_button) {
             roll.on_down.push_back(engine::bind_action(*rig.controller, &ship_controller::left_rotate_down));
             roll.on_up.push_back(engine::bind_action(*rig.controller, &ship_controller::left_rotate_up));
@@ -521,22 +582,34 @@ hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& ri
     lock.image = &cross_image;
 
     hud.health = &build_health_bar(*hud.play_root);
+    hud.fixed_texts.push_back(hud.health->object().self());
+    for (const char* part : {"PercentTxt", "health_caption", "health_warning"})
+        hud.fixed_texts.push_back(hud.health->transform().find_child(part)->self());
     auto& left = menu_kit::add_label(*hud.play_root, "pirates_left", "", layout.pirates_left,
                                      layout.pirates_left_font, colours::gold);
     hud.play_root->add_component<pirates_left_label>().label = &left;
-    menu_kit::add_label(*hud.play_root, "mission_title", std::to_string(mission.number) + "  " + mission.name,
-                        layout.mission_title, layout.mission_title_font, colours::muted);
+    hud.fixed_texts.push_back(left.object().self());
+    auto& title =
+        menu_kit::add_label(*hud.play_root, "mission_title", std::to_string(mission.number) + "  " + mission.name,
+                            layout.mission_title, layout.mission_title_font, colours::muted);
+    hud.fixed_texts.push_back(title.object().self());
     if (!mission.briefing.empty()) {
         auto& briefing = menu_kit::add_label(*hud.play_root, "briefing", mission.briefing, layout.briefing,
                                              layout.briefing_font, colours::text);
         briefing.object().add_component<hide_after>().seconds = 9.0f;
+        hud.fixed_texts.push_back(briefing.object().self());
     }
 
     for (int i = 0; i < 2; ++i) {
         hud.layouts.push_back(build_layout(*hud.play_root, i, rig));
-        lock.all_joy_child_handle.emplace_back(*hud.layouts.back().knob);
+        const control_layout& l = hud.layouts.back();
+        lock.all_joy_child_handle.emplace_back(*l.knob);
+        for (engine::scene_object* c : {&l.stick->object(), l.fire, l.boost, l.roll_left, l.roll_right})
+            hud.control_zones.push_back(c->self());
     }
     build_pause(w, hud, *hud.canvas, match);
+    hud.control_zones.push_back(hud.pause_button->self());
+    hud.fixed_texts.push_back(hud.fps_overlay->self());
 
     // The red edge of the gravity warning: four strips along the screen's sides.
     hud.warning_edge = &menu_kit::add_fill_group(*hud.canvas, "gravity_warning_edge");
@@ -558,6 +631,56 @@ hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& ri
     hud.warning_edge->set_active(false);
 
     build_end_panels(hud, *hud.canvas, mission, match);
+
+    // The first match's controls overlay: a caption over each control of both layouts.
+    engine::scene_object& help_canvas = menu_kit::add_canvas(w, "controls_help", 20);
+    engine::scene_object& help = menu_kit::add_fill_group(help_canvas, "controls_help_panel");
+    std::vector<std::pair<engine::object_ref, engine::object_ref>> sides;
+    for (int i = 0; i < 2; ++i) {
+        const control_layout& l = hud.layouts[static_cast<std::size_t>(i)];
+        const bool stick_left = i == 0;
+        engine::scene_object& side = menu_kit::add_fill_group(help, "controls_help_" + std::to_string(i));
+        const struct {
+            const char* text;
+            float x, y;  // from the stick's bottom corner, towards the middle
+            bool stick_side;
+        } captions[] = {
+            {"STEER", edge_margin + stick_size * 0.5f, edge_margin + stick_size + 22.0f, true},
+            {"ROLL", edge_margin + stick_size * 0.5f, edge_margin + stick_size + 70.0f + roll_size + 28.0f, true},
+            {"FIRE (HOLD)", edge_margin + fire_size * 0.5f, edge_margin + fire_size + 28.0f, false},
+            {"BOOST ON / OFF", edge_margin + fire_size + 60.0f + boost_size * 0.5f,
+             edge_margin + boost_size + 40.0f, false},
+        };
+        for (const auto& c : captions) {
+            const bool left = c.stick_side == stick_left;
+            menu_kit::add_label(side, "controls_help_caption", c.text,
+                                {{left ? 0.0f : 1.0f, 0.0f}, {left ? c.x : -c.x, c.y}, {330.0f, 50.0f}},
+                                layout.help_font, colours::gold);
+        }
+        menu_kit::add_label(side, "controls_help_caption", "PAUSE", {{1.0f, 1.0f}, {-edge_margin - 60.0f, -190.0f},
+                            {200.0f, 50.0f}}, layout.help_font, colours::gold);
+        side.set_active(false);
+        sides.push_back({side.self(), l.root->self()});
+    }
+    help.set_active(false);
+    auto& overlay = help_canvas.add_component<controls_overlay>();
+    overlay.panel = help.self();
+    overlay.sides = std::move(sides);
+
+    // Over everything, while the screen stands upright.
+    engine::scene_object& turn_canvas = menu_kit::add_canvas(w, "turn_device", 60);
+    engine::scene_object& turn = menu_kit::add_fill_group(turn_canvas, "turn_device_screen");
+    menu_kit::add_fill_panel(turn, "turn_device_shade", {0.02f, 0.04f, 0.1f, 0.96f}, 0.0f, 0.0f);
+    menu_kit::add_label(turn, "turn_device_title", "TURN YOUR DEVICE", layout.turn_title, layout.turn_title_font,
+                        colours::gold);
+    menu_kit::add_label(turn, "turn_device_hint", "Starward plays in landscape.\nThe match waits for you.",
+                        layout.turn_hint, layout.turn_hint_font, colours::text);
+    turn.set_active(false);
+    auto& turner = turn_canvas.add_component<turn_device_screen>();
+    turner.match = &match;
+    turner.screen = turn.self();
+    turner.pause_button = hud.pause_button->self();
+    turner.pause_panel = hud.pause_panel->self();
     return hud;
 }
 
@@ -565,11 +688,12 @@ void add_distance_labels(engine::world& w, hud_parts& hud, const std::vector<lab
     auto& marks = hud.labels->add_component<pirate_markers>();
     for (int i = 0; i < layout.marker_count; ++i) {
         engine::scene_object& m =
-            widget(*hud.labels, "pirate_marker", {{0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}});
+            widget(*hud.labels, "pirate_marker", {{0.0f, 0.0f}, {0.0f, 0.0f}, vec2(2.0f * layout.marker_half)});
         add_corner_brackets(m, layout.marker_half, layout.marker_arm, layout.bracket_thickness,
                             {1.0f, 0.25f, 0.15f, 0.85f});
         m.set_active(false);
         marks.markers.emplace_back(m);
+        hud.markers.push_back(m.self());
     }
     auto& visibility = hud.labels->add_component<label_visibility>();
     auto& blink = hud.labels->add_component<warning_blink>();
@@ -600,9 +724,142 @@ void add_distance_labels(engine::world& w, hud_parts& hud, const std::vector<lab
             blink.labels.emplace_back(label);
         }
         visibility.entries.push_back({label.self(), r.tracked ? r.tracked->self() : engine::object_ref()});
+        hud.moved_labels.push_back(label.self());
+        if (r.tracked && r.tracked->tag == "enemy_ship") {
+            hud.hostile_labels.emplace_back(&text);
+            hud.hostile_icons.emplace_back(&icon_image);
+        } else if (!r.planet) {
+            hud.friendly_labels.emplace_back(&text);
+            hud.friendly_icons.emplace_back(&icon_image);
+        }
         label.set_active(false);
     }
     (void)w;
+}
+
+namespace {
+
+// A chevron pointing along +x, drawn as a V of round dots: the overlay draws rectangles
+// upright, but the dots' places turn with the arrow, so the V points wherever it turns.
+void add_chevron(engine::scene_object& on, color c) {
+    const float dot = layout.chevron_dot;
+    const vec2 places[] = {{12.0f, 0.0f}, {3.0f, 8.0f}, {3.0f, -8.0f}, {-6.0f, 16.0f}, {-6.0f, -16.0f}};
+    for (const vec2 p : places)
+        menu_kit::add_panel(on, "chevron_dot", {{0.5f, 0.5f}, p, vec2(dot)}, c, 0.5f * dot).raycast_target = false;
+}
+
+// A widget the guidance moves by its screen position: no anchoring, sized `size`.
+engine::scene_object& free_widget(engine::scene_object& parent, std::string name, vec2 size) {
+    return widget(parent, std::move(name), {{0.0f, 0.0f}, {0.0f, 0.0f}, size});
+}
+
+}  // namespace
+
+void add_guidance(engine::world& w, hud_parts& hud, const rig_parts& rig) {
+    engine::scene_object& root = menu_kit::add_fill_group(*hud.play_root, "guidance");
+    const color hostile{1.0f, 0.3f, 0.18f, 0.95f};
+    const color objective_colour = colours::gold;
+
+    std::vector<engine::object_ref> arrows_placed;
+    auto& arrows = root.add_component<pirate_edge_arrows>();
+    arrows.control_zones = hud.control_zones;
+    arrows.ship = rig.ship->self();
+    arrows.edge_margin = layout.edge_arrow_margin;
+    for (int i = 0; i < layout.edge_arrow_count; ++i) {
+        engine::scene_object& a = free_widget(root, "edge_arrow", {36.0f, 36.0f});
+        add_chevron(a, hostile);
+        a.set_active(false);
+        arrows.arrows.push_back(a.self());
+        arrows_placed.push_back(a.self());
+    }
+
+    auto& objective = root.add_component<objective_marker>();
+    objective.control_zones = hud.control_zones;
+    objective.ship = rig.ship->self();
+    objective.waypoint_navigator = rig.arrow->self();
+    objective.edge_margin = layout.edge_arrow_margin + 24.0f;
+    engine::scene_object& bracket = free_widget(root, "objective_marker",
+                                                vec2(2.0f * layout.objective_half));
+    add_corner_brackets(bracket, layout.objective_half, layout.objective_arm, layout.bracket_thickness + 1.0f,
+                        objective_colour);
+    bracket.set_active(false);
+    objective.on_screen_marker = bracket.self();
+    engine::scene_object& pointer = free_widget(root, "objective_arrow", {48.0f, 48.0f});
+    pointer.transform().local_scale = vec3(1.5f, 1.5f, 1.0f);
+    add_chevron(pointer, objective_colour);
+    pointer.set_active(false);
+    objective.edge_arrow = pointer.self();
+
+    auto& hits = root.add_component<hit_marker>();
+    for (int i = 0; i < layout.hit_marker_count; ++i) {
+        engine::scene_object& m = free_widget(root, "hit_marker", vec2(layout.hit_marker_size));
+        disc(m, {1.0f, 0.95f, 0.6f, 1.0f}).raycast_target = false;
+        // Four dots on the diagonals around the flash: an X that reads as a hit.
+        for (int k = 0; k < 4; ++k) {
+            const vec2 sign{k % 2 == 0 ? -1.0f : 1.0f, k < 2 ? -1.0f : 1.0f};
+            const float r = 0.3f * layout.hit_marker_size;
+            menu_kit::add_panel(m, "hit_tick", {{0.5f, 0.5f}, sign * r, vec2(layout.hit_tick)},
+                                {1.0f, 1.0f, 1.0f, 0.9f}, 0.5f * layout.hit_tick)
+                .raycast_target = false;
+        }
+        m.set_active(false);
+        hits.markers.push_back(m.self());
+        hud.markers.push_back(m.self());
+    }
+
+    auto& health = root.add_component<locked_health>();
+    // The panel holds the bar and the hits left beside it, so keeping it clear keeps both.
+    engine::scene_object& panel = widget(root, "locked_health", layout.locked_panel);
+    engine::scene_object& bar = widget(panel, "locked_health_bar", layout.locked_bar);
+    auto& back = bar.add_component<engine::image>();
+    back.color = {0.0f, 0.0f, 0.0f, 0.6f};
+    back.corner_radius = 4.0f;
+    back.raycast_target = false;
+    auto& fill = menu_kit::add_fill_panel(bar, "locked_health_fill", hostile, 3.0f, 3.0f);
+    fill.fill_method = engine::image::fill::horizontal;
+    fill.raycast_target = false;
+    auto& hits_left = menu_kit::add_label(panel, "locked_health_hits", "", layout.locked_hits,
+                                          layout.locked_hits_font, colours::text,
+                                          engine::text_label::alignment::middle_right);
+    panel.set_active(false);
+    health.panel = panel.self();
+    health.filler = &fill;
+    health.hits_left = &hits_left;
+    health.control_zones = hud.control_zones;
+    hud.moved_labels.push_back(panel.self());
+
+    auto& boost = root.add_component<boost_indicator>();
+    auto& boost_text = menu_kit::add_label(*hud.play_root, "boost_label", "BOOST", layout.boost_label,
+                                           layout.boost_label_font, {1.0f, 0.62f, 0.12f, 1.0f});
+    boost.label = boost_text.object().self();
+    hud.fixed_texts.push_back(boost_text.object().self());
+    for (const control_layout& l : hud.layouts)
+        if (l.boost_lit) boost.buttons.emplace_back(l.boost_lit->get_component<engine::image>());
+
+    auto& options = root.add_component<hud_options>();
+    options.scaled_by_hud_scale = {hud.health->object().self()};
+    for (const engine::object_ref& t : hud.fixed_texts)
+        if (t && t.get() != &hud.health->object() && t->transform().parent() != &hud.health->object())
+            options.scaled_by_hud_scale.push_back(t);
+    options.health_bar = hud.health;
+    options.friendly_labels = hud.friendly_labels;
+    options.friendly_icons = hud.friendly_icons;
+    options.hostile_labels = hud.hostile_labels;
+    options.hostile_icons = hud.hostile_icons;
+    for (const control_layout& l : hud.layouts)
+        options.layouts.push_back({l.stick->object().self(), l.fire->self(), l.boost->self(),
+                                   l.roll_left->self(), l.roll_right->self(), hud.pause_button->self()});
+
+    // Last: every label is placed for this frame when the keep-out runs.
+    auto& keep_out = w.create_object("hud_keep_out", hud.play_root).add_component<hud_keep_out>();
+    keep_out.control_zones = hud.control_zones;
+    keep_out.fixed_texts = hud.fixed_texts;
+    keep_out.labels = hud.moved_labels;
+    keep_out.labels.push_back(bracket.self());
+    keep_out.labels.push_back(pointer.self());
+    keep_out.labels.insert(keep_out.labels.end(), arrows_placed.begin(), arrows_placed.end());
+    keep_out.markers = hud.markers;
+    keep_out.padding = layout.keep_out_padding;
 }
 
 }  // namespace game::match_build

@@ -5,9 +5,11 @@
 #include "engine/core/portable_math.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/store/store.h"
 #include "game/core/static_astroid_name.h"
 #include "game/enemies/enemy_ship_paths.h"
 #include "game/environment/skybox_runtime_modify.h"
+#include "game/hud/hud_geometry.h"
 #include "game/match/in_game_settings.h"
 #include "game/ship/ship_controller.h"
 
@@ -58,7 +60,7 @@ void pirates_left_label::on_frame() {
     engine::text_label* l = label.get();
     if (!l) return;
     // The counter belongs to this match only once the mission's herd manager has set it.
-    if (world().game_time() < 0.5) {
+    if (seconds_since_scene_load(world()) < 0.5) {
         l->text.clear();
         return;
     }
@@ -150,7 +152,42 @@ void pirate_markers::on_frame() {
 }
 
 void hide_after::on_frame() {
-    if (world().game_time() >= seconds) object().set_active(false);
+    if (seconds_since_scene_load(world()) >= seconds) object().set_active(false);
+}
+
+void turn_device_screen::on_frame() {
+    const engine::vec2 size = world().screen_size();
+    const bool upright = size.y > size.x;
+    if (engine::scene_object* s = screen.get(); s && s->active_self() != upright) s->set_active(upright);
+    if (!upright) return;
+    const engine::scene_object* button = pause_button.get();
+    const engine::scene_object* panel = pause_panel.get();
+    if (in_game_settings* m = match.get();
+        m && button && button->active_in_hierarchy() && !(panel && panel->active_in_hierarchy()))
+        m->pause_the_game();
+}
+
+void controls_overlay::on_start() {
+    showing_ = world().store().read_int(controls_help_key) == 0;
+    if (engine::scene_object* p = panel.get()) p->set_active(showing_);
+    if (showing_) world().store().write_int(controls_help_key, 1);
+}
+
+void controls_overlay::on_frame() {
+    if (!showing_) return;
+    bool any = false;
+    for (const auto& [side, layout] : sides)
+        if (engine::scene_object* s = side.get()) {
+            const engine::scene_object* l = layout.get();
+            const bool on = l && l->active_in_hierarchy();
+            if (s->active_self() != on) s->set_active(on);
+            any = any || on;
+        }
+    const engine::input_state& in = world().input();
+    const bool tapped = any && (in.touch_count() > 0 || in.mouse_button(0));
+    if (seconds_since_scene_load(world()) < seconds && !tapped) return;
+    showing_ = false;
+    if (engine::scene_object* p = panel.get()) p->set_active(false);
 }
 
 void face_camera::on_frame() {

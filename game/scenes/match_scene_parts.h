@@ -6,6 +6,8 @@
 // changes a rule of the game.
 #pragma once
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/camera.h"
@@ -116,13 +118,46 @@ private:
     void on_frame() override;
 };
 
-// Hides its object once the match has run `seconds` (the mission's briefing).
+// Hides its object once its scene has run `seconds` (the mission's briefing): a match
+// started from the menus or restarted counts from its own load.
 class hide_after final : public engine::component {
 public:
     float seconds = 9.0f;
 
 private:
     void on_frame() override;
+};
+
+// The match is played in landscape. While the screen stands upright (taller than wide)
+// a "turn your device" screen covers everything and the match pauses as its pause button
+// would; turned back, the screen goes and the pause panel waits for the player's resume.
+class turn_device_screen final : public engine::component {
+public:
+    engine::ref<in_game_settings> match;
+    engine::object_ref screen;        // the covering panel
+    engine::object_ref pause_button;  // the match pauses only where the player could pause it
+    engine::object_ref pause_panel;
+
+private:
+    void on_frame() override;
+};
+
+// The controls overlay of a player's first match: labels over the stick, FIRE, BOOST,
+// the roll buttons and pause, shown while "controls_help_shown" reads 0 and stored as 1 once
+// it has shown. It never pauses or takes a press: it goes after `seconds` of the match or at
+// the first touch or click after its captions appear. The settings screen writes 0 to the key to show it again.
+inline constexpr std::string_view controls_help_key = "controls_help_shown";
+class controls_overlay final : public engine::component {
+public:
+    engine::object_ref panel;
+    // Each layout's captions and that layout's root: the captions show with their layout.
+    std::vector<std::pair<engine::object_ref, engine::object_ref>> sides;
+    float seconds = 9.0f;  // the chosen layout shows 3.1 s in
+
+private:
+    void on_start() override;
+    void on_frame() override;
+    bool showing_ = false;
 };
 
 // Turns its object to face the main camera every frame (health bars over bosses).

@@ -162,11 +162,8 @@ void build_main_menu_ui(engine::world& w, level_select& menu) {
             // The direct start replays the stored mission; say which one.
             direct_start = b.object;
             b.caption->font_size = l.play_font;
-            auto& hook = b.object->add_component<frame_hook>();
-            hook.run = [caption = engine::ref<engine::text_label>(b.caption)](engine::world& world) {
-                if (caption)
-                    caption->text = "PLAY  MISSION " + std::to_string(world.store().read_int(keys::level_no));
-            };
+            menu.start_caption = b.caption;
+            menu.mission_count = mission_count;
         }
         y -= button_height + l.button_gap;
     }

@@ -70,7 +70,8 @@ TEST(BadInput, NumericOptionsRefuseNanInfinityNegativesAndValuesPastTheirType) {
         {"--fps", "1001"},             {"--fps", "nan"},
         {"--pref", "a=2147483648"},    {"--pref", "a=-2147483649"},
         {"--pref-float", "a=nan"},     {"--pref-float", "a=-inf"},
-        {"--pref-float", "a=1e39"},
+        {"--pref-float", "a=1e39"},     {"--window-size", "0x720"},
+        {"--window-size", "1280x"},    {"--window-size", "1280x720x2"},
     };
     save_dir dir;
     for (const auto& c : cases) {

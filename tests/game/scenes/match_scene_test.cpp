@@ -23,6 +23,7 @@
 #include "game/bot/autopilot.h"
 #include "game/scenes/game_data.h"
 #include "game/scenes/match_scene.h"
+#include "game/scenes/match_scene_parts.h"
 #include "game/scenes/scenes.h"
 #include "game/ship/bullet_self.h"
 #include "game/ship/ship_controller.h"
@@ -338,6 +339,76 @@ TEST(MatchPanels, PauseResumeAndTheWinPanelPay) {
     run.press("win_level_select_button", "click");
     w.advance(frame_time);
     EXPECT_EQ(w.scene_name(), "level_select");
+}
+
+// A match loaded after the game has run a while (started from the menus, or restarted)
+// times its content from its own load: the briefing shows for its first 9 s and the
+// pirate counter fills in, as in a match that starts the game.
+TEST(MatchTimers, CountFromTheSceneLoadNotFromStartUp) {
+    match_run run(1);
+    run.run_until(20.0);
+    run.w.load_scene_now("one_way");
+    const double loaded = run.w.game_time();
+    run.run_until(loaded + 1.0);
+    engine::scene_object* briefing = run.w.find("briefing");
+    ASSERT_NE(briefing, nullptr) << "the briefing is hidden 1 s into the match";
+    EXPECT_TRUE(briefing->active_in_hierarchy());
+    engine::scene_object* left = run.w.find("pirates_left");
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->get_component<engine::text_label>()->text,
+              "PIRATES LEFT  " + std::to_string(run.mission().required));
+    run.run_until(loaded + 8.9);
+    EXPECT_NE(run.w.find("briefing"), nullptr);
+    run.run_until(loaded + 9.1);
+    EXPECT_EQ(run.w.find("briefing"), nullptr) << "the briefing stays after 9 s";
+}
+
+// On an upright phone the match shows the "turn your device" screen and pauses; turned to
+// landscape, the screen goes and the pause panel's resume carries on.
+TEST(MatchPortrait, AnUprightScreenPausesUnderTheTurnNotice) {
+    match_run run(1, 0, {1080.0f, 2400.0f});
+    engine::world& w = run.w;
+    for (int i = 0; i < 10; ++i) w.advance(frame_time);
+    ASSERT_NE(w.find("turn_device_screen"), nullptr);
+    EXPECT_EQ(w.time_scale(), 0.0f);
+    EXPECT_NE(w.find("pause_panel"), nullptr);
+    const double paused_at = w.game_time();
+    for (int i = 0; i < 30; ++i) w.advance(frame_time);
+    EXPECT_DOUBLE_EQ(w.game_time(), paused_at) << "the match ran on under the notice";
+
+    w.set_screen_size({2400.0f, 1080.0f});
+    w.advance(frame_time);
+    EXPECT_EQ(w.find("turn_device_screen"), nullptr);
+    EXPECT_NE(w.find("pause_panel"), nullptr) << "turning back resumes without the player";
+    run.press("resume_button", "click");
+    EXPECT_EQ(w.time_scale(), 1.0f);
+    run.run_until(paused_at + 4.0);
+    EXPECT_NE(w.find("controls_0"), nullptr) << "the match carries on after the resume";
+    EXPECT_EQ(w.find("turn_device_screen"), nullptr);
+}
+
+// The first match labels the controls for a few seconds without pausing, once: the next
+// match shows nothing until the key is cleared again (the settings screen's "show again").
+TEST(MatchControlsHelp, ShowsOnceWithoutPausingAndAgainWhenTheKeyIsCleared) {
+    match_run run(1);
+    engine::world& w = run.w;
+    run.run_until(3.5);
+    ASSERT_NE(w.find("controls_help_panel"), nullptr);
+    EXPECT_NE(w.find("controls_help_0"), nullptr);
+    EXPECT_EQ(w.find("controls_help_1"), nullptr) << "only the shown layout's captions";
+    EXPECT_EQ(w.time_scale(), 1.0f);
+    EXPECT_EQ(run.store.read_int(game::controls_help_key), 1);
+    run.run_until(9.1);
+    EXPECT_EQ(w.find("controls_help_panel"), nullptr);
+
+    w.load_scene_now("one_way");
+    run.run_until(w.game_time() + 4.0);
+    EXPECT_EQ(w.find("controls_help_panel"), nullptr) << "shown twice";
+
+    run.store.write_int(game::controls_help_key, 0);
+    w.load_scene_now("one_way");
+    run.run_until(w.game_time() + 4.0);
+    EXPECT_NE(w.find("controls_help_panel"), nullptr);
 }
 
 // A player that steers at the pirates and holds fire wins the first mission well within

@@ -144,6 +144,22 @@ TEST(main_menu_scene, shows_the_second_display_group_five_seconds_after_it_opens
     EXPECT_EQ(r.store.read_int("first_time"), 1) << "the first start seeds the save";
 }
 
+// The direct start names the mission the match will play, also when the stored number
+// is one the match does not have (it plays mission 1 then).
+TEST(main_menu_scene, the_play_button_names_the_mission_the_match_plays) {
+    for (const auto& [stored, caption] : {std::pair{7, "PLAY  MISSION 7"}, std::pair{0, "PLAY  MISSION 1"},
+                                          std::pair{19, "PLAY  MISSION 1"}}) {
+        menu_run r;
+        game::seed_first_launch(r.store);
+        r.store.write_int(game::keys::level_no, stored);
+        r.load("main_menu");
+        r.run(0.1);
+        auto* text = r.object("start_button").get_component_in_children<engine::text_label>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text, caption) << "stored " << stored;
+    }
+}
+
 struct menu_button_case {
     const char* button;
     const char* scene;  // nullptr: the game quits
