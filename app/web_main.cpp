@@ -150,6 +150,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* starward_state() {
     return out.c_str();
 }
 
+// The texts of the last frame that are cut off at the canvas's edges, one per line ("" for none).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* starward_cut_off_texts() {
+    static std::string out;
+    out.clear();
+    starward::web_frontend* fe = starward::current_web_frontend();
+    if (!fe) return out.c_str();
+    for (const std::string& t : fe->app().texts_past_the_edges()) out += t + "\n";
+    return out.c_str();
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int starward_set_autopilot(int on) {
     return game_session && game::set_autopilot(game_session->world(), on != 0) ? 1 : 0;
 }
