@@ -15,12 +15,13 @@ jobs="${JOBS:-$(nproc)}"
 [ "$jobs" -gt 6 ] && jobs=6
 export NODE_PATH=/usr/share/nodejs
 
-# The icon is drawn by the game's own renderer (native build, offscreen GL).
+# The icon is drawn by the game's own renderer (native build, offscreen GL); the desktop game
+# makes the recordings that the browser build must replay hash for hash (tests/web).
 cmake --preset release >/dev/null
-cmake --build --preset release --target make_icon -j "$jobs"
+cmake --build --preset release --target make_icon starward -j "$jobs"
 cmake --preset web >/dev/null
 tools/web/subset_font.sh build/wasm/font/font.ttf
-cmake --build --preset web --target starward -j "$jobs"
+cmake --build --preset web --target starward starward_node -j "$jobs"
 tools/web/assemble.sh build/wasm build/web
 
 case "$mode" in

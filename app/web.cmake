@@ -20,3 +20,13 @@ target_link_options(starward PRIVATE
     "SHELL:--exclude-file *.md")
 set_target_properties(starward PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
     LINK_DEPENDS "${web_data};${STARWARD_WEB_FONT}")
+
+# The desktop's command line (app/main.cpp) built for node with the headless frontend and the
+# real file system: it replays desktop recordings under node to check that the browser build
+# computes the same game (tools/web/replay_check.js).
+add_executable(starward_node main.cpp options_check.cpp runner.cpp)
+target_link_libraries(starward_node PRIVATE starward_app CLI11::CLI11)
+target_compile_definitions(starward_node PRIVATE STARWARD_VERSION="${PROJECT_VERSION}")
+target_link_options(starward_node PRIVATE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+    -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=1)
+set_target_properties(starward_node PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})

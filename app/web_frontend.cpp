@@ -15,7 +15,23 @@ namespace starward {
 
 namespace {
 web_frontend* current = nullptr;  // the page has one
-}
+
+// The node build of the command line (starward_node, --headless): no page, no sound device,
+// fixed frames, as the desktop's headless runs.
+class headless_frontend final : public frontend {
+public:
+    bool open(engine::world&, std::string&) override { return true; }
+    void poll(engine::world&) override {}
+    float wait_for_frame() override { return 1.0f / 60.0f; }
+    void present(engine::world&) override {}
+    bool close_requested() const override { return false; }
+    bool screenshot(engine::world&, const std::string&, std::string& problem) override {
+        problem = "no screenshot without a renderer";
+        return false;
+    }
+    void close(engine::world&) override {}
+};
+}  // namespace
 
 web_frontend::web_frontend(engine::platform::web_options options) : options_(std::move(options)) {}
 
@@ -60,7 +76,9 @@ float web_frontend::wait_for_frame() {
     return dt > 0 ? dt : 1.0f / 60.0f;
 }
 
-void web_frontend::present(engine::world& w) { app_->render(w); }
+void web_frontend::present(engine::world& w) {
+    if (draw) app_->render(w);
+}
 
 bool web_frontend::screenshot(engine::world&, const std::string&, std::string& problem) {
     problem = "the browser build takes no screenshots (the page's own tools do)";
@@ -75,7 +93,8 @@ void web_frontend::close(engine::world& w) {
 
 web_frontend* current_web_frontend() { return current; }
 
-std::unique_ptr<frontend> make_frontend(const run_options&) {
+std::unique_ptr<frontend> make_frontend(const run_options& run) {
+    if (run.headless) return std::make_unique<headless_frontend>();
     engine::platform::web_options options;
     options.window.font_path = "/data/font.ttf";  // the subset font in the page's data package
     auto fe = std::make_unique<web_frontend>(options);
@@ -84,9 +103,12 @@ std::unique_ptr<frontend> make_frontend(const run_options&) {
 }
 
 // localStorage: see engine/platform/web/web_store.h for why.
-std::unique_ptr<engine::key_value_store> open_platform_save(const run_options&, std::filesystem::path& dir,
+std::unique_ptr<engine::key_value_store> open_platform_save(const run_options& run, std::filesystem::path& dir,
                                                             std::function<void(const std::string&)> report) {
     dir.clear();
+    // Under node there is no browser storage: a headless run starts from an empty save and
+    // keeps it in memory, as a desktop run in a fresh save directory would.
+    if (run.headless) return std::make_unique<engine::memory_store>();
     return std::make_unique<engine::platform::web_store>(engine::platform::open_local_storage(), std::move(report));
 }
 

@@ -33,6 +33,8 @@ public:
     void close(engine::world& w) override;
 
     engine::platform::web_app& app() { return *app_; }
+    // False skips drawing the frame (a replay runs many frames per animation frame and draws one).
+    bool draw = true;
     // The page became hidden or visible again, after the sound has been paused or resumed.
     std::function<void(engine::world&, engine::platform::activity)> on_activity_changed;
 

@@ -2,7 +2,9 @@
 // by the browser's animation-frame callback instead of a loop. The page (web/) shows the
 // loading bar and the "tap to play" start. The query string may choose the first scene
 // (?scene=one_way), the seed (?seed=7), the render scale (?scale=0.5) or switch the
-// autopilot on (?bot=1).
+// autopilot on (?bot=1). ?replay=URL&hash_every=N replays a desktop recording (fetched from
+// URL) frame for frame and prints "step S hash H" lines as the desktop does; the page's
+// onGameOver follows its end.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -63,14 +65,23 @@ std::string query(const char* name) {
 std::unique_ptr<starward::session> game_session;
 bool first_frame = true;
 double last_start = 0;
+bool replaying = false;
 
-// One frame; false once the run is over (the player chose QUIT).
+// One frame; false once the run is over (the player chose QUIT, or a replay ended). A
+// replay runs as many recorded frames as fit into 30 ms of each animation frame, so that
+// a long recording does not take as long as it took to play.
 bool frame() {
     if (!game_session) return false;
     const double start = emscripten_get_now();
-    if (!game_session->step()) {
+    starward::web_frontend* page = starward::current_web_frontend();
+    bool running = game_session->step();
+    if (page) page->draw = false;
+    while (running && replaying && emscripten_get_now() - start < 30) running = game_session->step();
+    if (page) page->draw = true;
+    if (!running) {
         const int code = game_session->finish();
         game_session.reset();
+        std::fflush(stdout);
         starward_stopped(code);
         return false;
     }
@@ -139,16 +150,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* starward_state() {
     return out.c_str();
 }
 
+// The texts of the last frame that are cut off at the canvas's edges, one per line ("" for none).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* starward_cut_off_texts() {
+    static std::string out;
+    out.clear();
+    starward::web_frontend* fe = starward::current_web_frontend();
+    if (!fe) return out.c_str();
+    for (const std::string& t : fe->app().texts_past_the_edges()) out += t + "\n";
+    return out.c_str();
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int starward_set_autopilot(int on) {
     return game_session && game::set_autopilot(game_session->world(), on != 0) ? 1 : 0;
 }
 
-int main() {
-    setenv("STARWARD_DATA_DIR", "/data", 1);
-    starward::run_options opt;
-    if (const std::string scene = query("scene"); !scene.empty()) opt.scene = scene;
-    if (const std::string seed = query("seed"); !seed.empty()) opt.seed = std::strtoull(seed.c_str(), nullptr, 10);
-    opt.bot = query("bot") == "1";
+namespace {
+
+// The options from the query string; the session starts once a replay's file is here.
+starward::run_options page_options;
+
+void start_game() {
+    starward::run_options opt = page_options;
     int code = starward::exit_ok;
     try {
         game_session = starward::session::start(opt, code);
@@ -158,7 +180,7 @@ int main() {
     }
     if (!game_session) {
         starward_stopped(code);
-        return code;
+        return;
     }
     starward::web_frontend& fe = *starward::current_web_frontend();
     // What a tap's release does (a click opening the privacy page) runs inside its event.
@@ -167,5 +189,31 @@ int main() {
     // ?scale=0.5 draws at half the resolution (slow phones); 1 is the default.
     if (const std::string scale = query("scale"); !scale.empty()) fe.app().set_render_scale(std::strtof(scale.c_str(), nullptr));
     emscripten_request_animation_frame_loop(on_animation_frame, nullptr);
+}
+
+}  // namespace
+
+int main() {
+    setenv("STARWARD_DATA_DIR", "/data", 1);
+    starward::run_options& opt = page_options;
+    if (const std::string scene = query("scene"); !scene.empty()) opt.scene = scene;
+    if (const std::string seed = query("seed"); !seed.empty()) opt.seed = std::strtoull(seed.c_str(), nullptr, 10);
+    opt.bot = query("bot") == "1";
+    if (const std::string every = query("hash_every"); !every.empty())
+        opt.hash_every = std::strtoll(every.c_str(), nullptr, 10);
+    const std::string replay = query("replay");
+    if (replay.empty()) {
+        start_game();
+        return 0;
+    }
+    // The recording comes over the network into the in-memory file system first.
+    replaying = true;
+    opt.replay_file = "/replay.rec";
+    emscripten_async_wget(
+        replay.c_str(), opt.replay_file->c_str(), [](const char*) { start_game(); },
+        [](const char* file) {
+            std::fprintf(stderr, "starward: cannot fetch the recording for %s\n", file);
+            starward_stopped(starward::exit_bad_input);
+        });
     return 0;
 }

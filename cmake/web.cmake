@@ -1,10 +1,10 @@
 # The browser build's set-up, included by the top CMakeLists.txt under emscripten's
 # toolchain (the "web" preset; ./web.sh). glm, nlohmann/json and stb are header-only
-# Debian packages: their folders are linked into one include directory of the build, so
+# Debian packages (CLI11 too, for the node build of the command line): their folders are linked into one include directory of the build, so
 # that none of the host's C library headers get in the way of emscripten's.
 set(STARWARD_WEB_INCLUDE ${PROJECT_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${STARWARD_WEB_INCLUDE})
-foreach(dir glm nlohmann stb)
+foreach(dir glm nlohmann stb CLI)
     if(NOT EXISTS /usr/include/${dir})
         message(FATAL_ERROR "/usr/include/${dir} is missing: run tools/deps.sh (Debian's headers are used in the browser build too)")
     endif()
@@ -16,6 +16,8 @@ add_library(glm::glm INTERFACE IMPORTED)
 target_include_directories(glm::glm SYSTEM INTERFACE ${STARWARD_WEB_INCLUDE})
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${STARWARD_WEB_INCLUDE})
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${STARWARD_WEB_INCLUDE})
 
 # The first throw would abort without these; every file is compiled and linked with them.
 add_compile_options(-fexceptions)

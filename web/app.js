@@ -71,6 +71,8 @@
       waitForTap();
     },
     onAbort: (what) => fail("The game stopped: " + what),
+    // The run ended (a replay's end, or a bad start): its exit code, for the tests.
+    onGameOver: (code) => { Module.exitCode = code; },
   };
 
   download([files.wasm, files.data]).then(([wasm, data]) => {

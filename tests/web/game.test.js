@@ -172,8 +172,9 @@ test("a hidden page pauses the match and is silent", { timeout: 120000 }, async 
   });
 });
 
-test("phone viewports render in landscape; portrait asks to turn the phone", { timeout: 240000 }, async () => {
+test("phone viewports render in landscape; portrait asks to turn the phone; no text is cut off", { timeout: 240000 }, async () => {
   await withBrowser(async (browser) => {
+    const cutOff = (page) => page.evaluate(() => Module.ccall("starward_cut_off_texts", "string", [], []));
     for (const [w, hgt, dpr] of [[915, 412, 2], [915, 412, 3], [412, 915, 2], [412, 915, 3]]) {
       const page = await openGame(browser, "", [w, hgt, dpr]);
       await h.frames(page, 2);
@@ -185,6 +186,13 @@ test("phone viewports render in landscape; portrait asks to turn the phone", { t
       const rotate = await page.$eval("#rotate", (e) => getComputedStyle(e).display);
       assert.equal(rotate, w > hgt ? "none" : "flex");
       if (w > hgt) assert.ok(await h.distinctColours(browser, shot) > 200);
+      assert.equal(await cutOff(page), "", `menu at ${w}x${hgt}@${dpr}`);
+      // The match's HUD on the same screen.
+      await page.goto(site.url + "?scene=one_way");
+      await h.waitReady(page);
+      await h.frames(page, 3);
+      fs.writeFileSync(path.join(root, `../web-shots/match-${w}x${hgt}@${dpr}.png`), await page.screenshot());
+      assert.equal(await cutOff(page), "", `match at ${w}x${hgt}@${dpr}`);
       await page.close();
     }
   });

@@ -3,7 +3,7 @@
 # As root it runs apt-get; otherwise it prints the exact command and fails.
 set -euo pipefail
 "$(dirname "$0")/../deps.sh"
-packages=(emscripten fonttools chromium)
+packages=(emscripten fonttools chromium pngquant)
 missing=()
 # Node.js and npm may come from Debian or from elsewhere on the machine: any will do.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)

@@ -9,11 +9,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/platform/gl/gl_renderer.h"
+#include "engine/platform/gl/resolution_governor.h"
 #include "engine/platform/web/web_input.h"
 #include "engine/render/render_frame.h"
+#include "engine/store/store.h"
 #include "engine/widgets/widgets.h"
 
 namespace engine::platform {
@@ -60,6 +63,12 @@ struct web_app::impl {
     web_app* owner = nullptr;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
     std::unique_ptr<gl_renderer> renderer;
+    // The 3D scene's resolution adapts to the frame rate, as on the desktop, unless the
+    // player asks for full resolution ("full_resolution" = 1).
+    resolution_governor governor;
+    double last_render_ms = 0;
+    bool warned_full_resolution = false;
+    const render_frame* last_frame = nullptr;  // the extractor's, valid until the next render
     frame_extractor extractor;
     web_input_router input;
     frame_statistics stats;
@@ -243,8 +252,26 @@ void web_app::render(world& w) {
     impl& s = *impl_;
     const auto start = std::chrono::steady_clock::now();
     emscripten_webgl_make_context_current(s.context);
+    int full = w.store().read_int("full_resolution");
+    if (full != 0 && full != 1) {
+        if (!s.warned_full_resolution)
+            w.log().write("full_resolution is " + std::to_string(full) + ", not 0 or 1: read as 0 (the scene's resolution adapts)");
+        s.warned_full_resolution = true;
+        full = 0;
+    }
+    const double now_ms = emscripten_get_now();
+    if (full == 0) {
+        // The whole interval since the last drawn frame: the game's step and the drawing.
+        if (s.last_render_ms > 0) s.governor.on_frame(static_cast<float>((now_ms - s.last_render_ms) / 1000.0));
+        s.renderer->set_scene_scale(s.governor.scale());
+    } else {
+        s.governor.reset();
+        s.renderer->set_scene_scale(1.0f);
+    }
+    s.last_render_ms = now_ms;
     const vec2 size(static_cast<float>(s.pixel_w), static_cast<float>(s.pixel_h));
     const render_frame& frame = s.extractor.extract(w, size);
+    s.last_frame = &frame;
     s.renderer->draw(frame, s.pixel_w, s.pixel_h);
     s.renderer->present(s.pixel_w, s.pixel_h);
     const auto end = std::chrono::steady_clock::now();
@@ -265,6 +292,31 @@ void web_app::set_render_scale(float scale) {
     impl_->options.render_scale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
     impl_->resize();
 }
+std::vector<std::string> web_app::texts_past_the_edges() {
+    std::vector<std::string> out;
+    impl& s = *impl_;
+    if (!s.last_frame || !s.renderer) return out;
+    std::vector<glyph_quad> quads;
+    const float w = static_cast<float>(s.pixel_w), h = static_cast<float>(s.pixel_h);
+    for (const ui_item& item : s.last_frame->ui.items) {
+        if (item.type != ui_item::kind::text || item.clipped || item.text.empty()) continue;
+        quads.clear();
+        s.renderer->font().layout(item, quads);
+        if (quads.empty()) continue;
+        vec2 lo = quads.front().min, hi = quads.front().max;
+        for (const glyph_quad& q : quads) {
+            lo = glm::min(lo, q.min);
+            hi = glm::max(hi, q.max);
+        }
+        // Half a pixel of slack for the glyphs' own rounding.
+        if (lo.x >= -0.5f && lo.y >= -0.5f && hi.x <= w + 0.5f && hi.y <= h + 0.5f) continue;
+        out.push_back("\"" + item.text + "\" at " + std::to_string(lo.x) + "," + std::to_string(lo.y) + " to " +
+                      std::to_string(hi.x) + "," + std::to_string(hi.y) + " on " + std::to_string(s.pixel_w) + "x" +
+                      std::to_string(s.pixel_h));
+    }
+    return out;
+}
+
 float web_app::render_scale() const { return impl_->options.render_scale; }
 float web_app::pixel_ratio() const { return impl_->ratio; }
 int web_app::width() const { return impl_->pixel_w; }

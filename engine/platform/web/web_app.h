@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/platform/contract.h"
 
@@ -52,6 +53,10 @@ public:
     int height() const;
     const frame_statistics& stats() const;
     activity current_activity() const;
+    // The texts of the last drawn frame whose glyphs reach past the drawing buffer's edges
+    // (cut off on screen), each with the glyphs' box in pixels; for the page's tests. Texts
+    // clipped by a scroll view are left out: their clipping is meant.
+    std::vector<std::string> texts_past_the_edges();
 
     // Focus or visibility changed (a hidden page, another tab, another window).
     std::function<void(activity)> on_activity_changed;
