@@ -160,7 +160,9 @@ TEST_F(buttons, HoverLiftsAndAPressDarkensAndShrinksOnTopOfTheImageColour) {
     for (const press_case& c : {press_case{"mouse", 0}, press_case{"finger", 2}}) {
         SCOPED_TRACE(c.what);
         down(c.pointer, {960, 540});
-        if (c.pointer == 0) EXPECT_FALSE(b->hovered()) << "a held mouse hovers nothing";
+        if (c.pointer == 0) {
+            EXPECT_FALSE(b->hovered()) << "a held mouse hovers nothing";
+        }
         const engine::widget_draw_item pressed = drawn();  // the press shows, not the hover
         EXPECT_NEAR(pressed.color.r, 0.2f * b->pressed_tint.r, 1e-5f);
         EXPECT_NEAR(pressed.color.a, 0.9f * b->pressed_tint.a, 1e-5f);

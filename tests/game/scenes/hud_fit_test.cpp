@@ -59,7 +59,7 @@ sample take_sample(engine::world& w, int layout) {
     if (!play) return s;
     const std::string n = std::to_string(layout);
     std::vector<const engine::scene_object*> control_objects;
-    for (const std::string name : {"joystick_" + n, "fire_button_" + n, "boost_button_" + n,
+    for (const std::string& name : {"joystick_" + n, "fire_button_" + n, "boost_button_" + n,
                                    "roll_left_button_" + n, "roll_right_button_" + n,
                                    std::string("pause_button")})
         if (const engine::scene_object* o = w.find(name); o && o->active_in_hierarchy()) {
