@@ -1,7 +1,7 @@
 #include "app/frontend.h"
 
-#include "app/runner.h"
 #include <chrono>
+#include "app/runner.h"
 
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
@@ -29,7 +29,6 @@ public:
     }
     void close(engine::world&) override {}
 };
-
 
 }  // namespace
 
@@ -130,7 +129,8 @@ std::unique_ptr<frontend> make_frontend(const run_options& options) {
     return std::make_unique<headless_frontend>();
 }
 
-std::unique_ptr<engine::key_value_store> open_platform_save(const run_options& options, std::filesystem::path& dir,
+std::unique_ptr<engine::key_value_store> open_platform_save(const run_options& options,
+                                                            std::filesystem::path& dir,
                                                             std::function<void(const std::string&)> report) {
     dir = options.save_dir ? std::filesystem::path(*options.save_dir) : engine::default_save_dir();
     return engine::open_save(dir, std::move(report));

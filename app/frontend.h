@@ -10,7 +10,7 @@
 namespace engine {
 class key_value_store;
 class world;
-}
+}  // namespace engine
 
 namespace starward {
 
@@ -45,7 +45,8 @@ void on_window_focus(engine::world& w, bool focused);
 
 // The platform's saved progress: SQLite in the save directory on the desktop (`dir` is set
 // to it), the browser's own storage on the page. Never fails: problems go to `report`.
-std::unique_ptr<engine::key_value_store> open_platform_save(const run_options& options, std::filesystem::path& dir,
+std::unique_ptr<engine::key_value_store> open_platform_save(const run_options& options,
+                                                            std::filesystem::path& dir,
                                                             std::function<void(const std::string&)> report);
 // Writes what is pending before the save goes.
 void close_platform_save(engine::key_value_store& save);

@@ -87,13 +87,15 @@ int main(int argc, char** argv) {
     app.add_option("--save-dir", opt.save_dir, "Directory of the saved progress");
     app.add_option("--frames", opt.frames, "Stop after this many frames")
         ->check(whole_number<long long>(0, std::numeric_limits<long long>::max()));
-    app.add_option("--seconds", opt.seconds, "Stop after this many seconds of unscaled time")->check(seconds_value());
+    app.add_option("--seconds", opt.seconds, "Stop after this many seconds of unscaled time")
+        ->check(seconds_value());
     app.add_option("--log", opt.log_file, "Also write the debug log to this file");
     app.add_option("--script", opt.script_file, "Timed input script");
     app.add_option("--dump-state", opt.dump_state, "Write the game state as JSON at exit");
     app.add_flag("--dump-objects", opt.dump_objects, "Include every scene object in the state dump");
     app.add_option("--screenshot", opt.screenshot, "Save the last frame as a PNG");
-    app.add_option("--fps", opt.fps, "Frames per second of a headless run")->check(whole_number(1, 1000))
+    app.add_option("--fps", opt.fps, "Frames per second of a headless run")
+        ->check(whole_number(1, 1000))
         ->capture_default_str();
     app.add_option("--record", opt.record_file, "Record every input and frame length of the run to a file");
     app.add_option("--replay", opt.replay_file, "Replay a recording frame for frame")->excludes("--script");
@@ -102,8 +104,9 @@ int main(int argc, char** argv) {
     app.add_flag("--bot", opt.bot, "Let the autopilot fly the match");
     app.add_flag("--campaign", opt.campaign,
                  "Play mission after mission through the menus and the hangar, with the autopilot");
-    app.add_option("--history", opt.history,
-                   "Keep only about the last N log lines and sound plays in memory (0: all; a window keeps 2000)")
+    app.add_option(
+           "--history", opt.history,
+           "Keep only about the last N log lines and sound plays in memory (0: all; a window keeps 2000)")
         ->check(whole_number<std::size_t>(0, std::numeric_limits<std::size_t>::max()));
     app.add_option("--report-every", opt.report_every,
                    "Print the scene and resident memory every S seconds of unscaled time (soak runs)")
@@ -126,7 +129,8 @@ int main(int argc, char** argv) {
         char rest = 0;
         if (std::sscanf(window_size->c_str(), "%dx%d%c", &width, &height, &rest) != 2 || width < 1 ||
             height < 1 || width > 16384 || height > 16384) {
-            std::fprintf(stderr, "starward: --window-size expects WIDTHxHEIGHT, each from 1 to 16384, got \"%s\"\n",
+            std::fprintf(stderr,
+                         "starward: --window-size expects WIDTHxHEIGHT, each from 1 to 16384, got \"%s\"\n",
                          window_size->c_str());
             return starward::exit_bad_input;
         }
@@ -137,7 +141,8 @@ int main(int argc, char** argv) {
         std::string key;
         int value = 0;
         if (!split_pref(p, key, value)) {
-            std::fprintf(stderr, "starward: --pref expects KEY=INT, INT a whole number from %d to %d, got \"%s\"\n",
+            std::fprintf(stderr,
+                         "starward: --pref expects KEY=INT, INT a whole number from %d to %d, got \"%s\"\n",
                          std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), p.c_str());
             return starward::exit_bad_input;
         }
@@ -148,7 +153,8 @@ int main(int argc, char** argv) {
         std::string key;
         float value = 0;
         if (!split_pref(p, key, value)) {
-            std::fprintf(stderr, "starward: --pref-float expects KEY=FLOAT, FLOAT a finite number, got \"%s\"\n",
+            std::fprintf(stderr,
+                         "starward: --pref-float expects KEY=FLOAT, FLOAT a finite number, got \"%s\"\n",
                          p.c_str());
             return starward::exit_bad_input;
         }
@@ -165,7 +171,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, path] : outputs) {
         if (!*path) continue;
         if (const std::string problem = starward::output_path_problem(**path); !problem.empty()) {
-            std::fprintf(stderr, "starward: %s: cannot write \"%s\": %s\n", name, (*path)->c_str(), problem.c_str());
+            std::fprintf(stderr, "starward: %s: cannot write \"%s\": %s\n", name, (*path)->c_str(),
+                         problem.c_str());
             return starward::exit_bad_input;
         }
     }

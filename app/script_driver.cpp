@@ -56,7 +56,8 @@ void apply_action(engine::world& w, frontend& fe, const engine::script_action& a
             fe.set_joystick(w, a.x, a.y);
             break;
         case kind::scroll:
-            if (const std::string problem = fe.scroll_widget(w, a.target, a.x); !problem.empty()) fail(problem);
+            if (const std::string problem = fe.scroll_widget(w, a.target, a.x); !problem.empty())
+                fail(problem);
             break;
         case kind::call: {
             engine::component* c = w.find_component_by_type_name(a.target);

@@ -96,7 +96,8 @@ json state_json(engine::world& w, bool with_objects) {
     out["log_dropped"] = w.log().dropped();
     out["sounds_dropped"] = w.audio().sound_log_dropped();
     json sounds = json::array();
-    for (const auto& s : w.audio().sound_log()) sounds.push_back({{"name", dumpable(s.name)}, {"time", s.time}});
+    for (const auto& s : w.audio().sound_log())
+        sounds.push_back({{"name", dumpable(s.name)}, {"time", s.time}});
     out["sounds"] = sounds;
     json loads = json::array();
     for (const auto& l : w.scene_loads()) loads.push_back({{"name", dumpable(l.name)}, {"time", l.time}});

@@ -66,7 +66,9 @@ bool web_frontend::open(engine::world& w, std::string& problem) {
     return true;
 }
 
-void web_frontend::poll(engine::world& w) { app_->pump_events(w); }
+void web_frontend::poll(engine::world& w) {
+    app_->pump_events(w);
+}
 
 float web_frontend::wait_for_frame() {
     // The browser's frame callback paces the loop; the length is the time since the last.
@@ -91,7 +93,9 @@ void web_frontend::close(engine::world& w) {
     app_.reset();
 }
 
-web_frontend* current_web_frontend() { return current; }
+web_frontend* current_web_frontend() {
+    return current;
+}
 
 std::unique_ptr<frontend> make_frontend(const run_options& run) {
     if (run.headless) return std::make_unique<headless_frontend>();
@@ -103,15 +107,19 @@ std::unique_ptr<frontend> make_frontend(const run_options& run) {
 }
 
 // localStorage: see engine/platform/web/web_store.h for why.
-std::unique_ptr<engine::key_value_store> open_platform_save(const run_options& run, std::filesystem::path& dir,
+std::unique_ptr<engine::key_value_store> open_platform_save(const run_options& run,
+                                                            std::filesystem::path& dir,
                                                             std::function<void(const std::string&)> report) {
     dir.clear();
     // Under node there is no browser storage: a headless run starts from an empty save and
     // keeps it in memory, as a desktop run in a fresh save directory would.
     if (run.headless) return std::make_unique<engine::memory_store>();
-    return std::make_unique<engine::platform::web_store>(engine::platform::open_local_storage(), std::move(report));
+    return std::make_unique<engine::platform::web_store>(engine::platform::open_local_storage(),
+                                                         std::move(report));
 }
 
-void close_platform_save(engine::key_value_store& save) { save.commit(); }
+void close_platform_save(engine::key_value_store& save) {
+    save.commit();
+}
 
 }  // namespace starward

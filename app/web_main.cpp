@@ -26,7 +26,7 @@ namespace {
 
 EM_JS(char*, starward_query, (const char* name), {
     const value = new URLSearchParams(location.search).get(UTF8ToString(name));
-    return value === null ? 0 : stringToNewUTF8(value);
+    return value == = null ? 0 : stringToNewUTF8(value);
 });
 
 // Hands the page each frame's figures (Module.starwardStats: the time since the last frame,
@@ -45,7 +45,12 @@ EM_JS(void, starward_frame_report, (double since_last_ms, double work_ms, double
     if (!first && since_last_ms > 50) {
         stats.long = stats.long || [];
         if (stats.long.length < 100)
-            stats.long.push({frame : stats.frames, ms : since_last_ms, work : work_ms, scene : Module["ccall"]("starward_scene", "string", [], [])});
+            stats.long.push({
+                frame : stats.frames,
+                ms : since_last_ms,
+                work : work_ms,
+                scene : Module["ccall"]("starward_scene", "string", [], [])
+            });
     }
     if (first && Module["onGameReady"]) Module["onGameReady"]();
 });
@@ -87,14 +92,16 @@ bool frame() {
     }
     const double end = emscripten_get_now();
     starward::web_frontend* fe = starward::current_web_frontend();
-    starward_frame_report(first_frame ? 0 : start - last_start, end - start, fe ? fe->app().stats().cpu_ms : 0,
-                          first_frame ? 1 : 0);
+    starward_frame_report(first_frame ? 0 : start - last_start, end - start,
+                          fe ? fe->app().stats().cpu_ms : 0, first_frame ? 1 : 0);
     last_start = start;
     first_frame = false;
     return true;
 }
 
-EM_BOOL on_animation_frame(double, void*) { return frame() ? EM_TRUE : EM_FALSE; }
+EM_BOOL on_animation_frame(double, void*) {
+    return frame() ? EM_TRUE : EM_FALSE;
+}
 
 // A hidden page pauses a match: the pause panel is there when the player comes back.
 void pause_match_when_hidden(engine::world& w, engine::platform::activity a) {
@@ -128,7 +135,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* starward_widget_center(const char* o
     if (!r) return out.c_str();
     const engine::vec2 c = r->center();
     const float ratio = fe->app().pixel_ratio();
-    out = std::to_string(c.x / ratio) + " " + std::to_string((static_cast<float>(fe->app().height()) - c.y) / ratio);
+    out = std::to_string(c.x / ratio) + " " +
+          std::to_string((static_cast<float>(fe->app().height()) - c.y) / ratio);
     return out.c_str();
 }
 
@@ -187,7 +195,8 @@ void start_game() {
     fe.app().on_release = [] { frame(); };
     fe.on_activity_changed = pause_match_when_hidden;
     // ?scale=0.5 draws at half the resolution (slow phones); 1 is the default.
-    if (const std::string scale = query("scale"); !scale.empty()) fe.app().set_render_scale(std::strtof(scale.c_str(), nullptr));
+    if (const std::string scale = query("scale"); !scale.empty())
+        fe.app().set_render_scale(std::strtof(scale.c_str(), nullptr));
     emscripten_request_animation_frame_loop(on_animation_frame, nullptr);
 }
 
@@ -197,7 +206,8 @@ int main() {
     setenv("STARWARD_DATA_DIR", "/data", 1);
     starward::run_options& opt = page_options;
     if (const std::string scene = query("scene"); !scene.empty()) opt.scene = scene;
-    if (const std::string seed = query("seed"); !seed.empty()) opt.seed = std::strtoull(seed.c_str(), nullptr, 10);
+    if (const std::string seed = query("seed"); !seed.empty())
+        opt.seed = std::strtoull(seed.c_str(), nullptr, 10);
     opt.bot = query("bot") == "1";
     if (const std::string every = query("hash_every"); !every.empty())
         opt.hash_every = std::strtoll(every.c_str(), nullptr, 10);

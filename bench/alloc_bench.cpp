@@ -114,8 +114,10 @@ int main(int argc, char** argv) {
     double seconds = 60;
     int sites = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--sites") == 0) sites = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--sites") == 0)
+            sites = std::atoi(argv[i + 1]);
         else {
             std::fprintf(stderr, "usage: alloc_bench [--seconds S] [--sites N]\n");
             return 2;
@@ -152,8 +154,8 @@ int main(int argc, char** argv) {
 
     const double per_step = counter.steps() ? double(counter.in_steps()) / double(counter.steps()) : 0.0;
     const double outside = double(total - counter.in_steps()) / double(frames);
-    std::printf("mission 18, autopilot, %d frames of 1/60 s, %lld physics steps, %zu objects at the end\n", frames,
-                counter.steps(), w.objects().size());
+    std::printf("mission 18, autopilot, %d frames of 1/60 s, %lld physics steps, %zu objects at the end\n",
+                frames, counter.steps(), w.objects().size());
     std::printf("main-thread allocations per physics step:        %.3f (target 0)\n", per_step);
     std::printf("main-thread allocations per frame outside steps: %.3f (target <= 2)\n", outside);
     if (sites > 0) {

@@ -214,7 +214,8 @@ void BM_no_threads_frame_slices(benchmark::State& state) {
             const auto f0 = std::chrono::steady_clock::now();
             bank->pump(2.0);
             longest_frame = std::max(
-                longest_frame, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
+                longest_frame,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
             m.render(out.data(), 800, 2);  // a 60 Hz frame's worth of sound
             ++frames;
             all_made = true;

@@ -36,11 +36,21 @@ void BM_trig(benchmark::State& state) {
         ++i;
         float r = 0;
         switch (f) {
-            case sin_f: r = portable ? pm::sin(x) : ::sinf(x); break;
-            case cos_f: r = portable ? pm::cos(x) : ::cosf(x); break;
-            case tan_f: r = portable ? pm::tan(x) : ::tanf(x); break;
-            case acos_f: r = portable ? pm::acos(x) : ::acosf(x); break;
-            case atan2_f: r = portable ? pm::atan2(y, x) : ::atan2f(y, x); break;
+            case sin_f:
+                r = portable ? pm::sin(x) : ::sinf(x);
+                break;
+            case cos_f:
+                r = portable ? pm::cos(x) : ::cosf(x);
+                break;
+            case tan_f:
+                r = portable ? pm::tan(x) : ::tanf(x);
+                break;
+            case acos_f:
+                r = portable ? pm::acos(x) : ::acosf(x);
+                break;
+            case atan2_f:
+                r = portable ? pm::atan2(y, x) : ::atan2f(y, x);
+                break;
         }
         sum += r;
         benchmark::DoNotOptimize(sum);

@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        const auto script = engine::parse_input_script(std::string_view(reinterpret_cast<const char*>(data), size));
+        const auto script =
+            engine::parse_input_script(std::string_view(reinterpret_cast<const char*>(data), size));
         for (const auto& a : script.actions) {
             engine::input_script back;
             try {

@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        (void)engine::synth::parse_recipes(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json");
+        (void)engine::synth::parse_recipes(std::string_view(reinterpret_cast<const char*>(data), size),
+                                           "fuzz.json");
     } catch (const engine::data_error&) {
     }
     return 0;

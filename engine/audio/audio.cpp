@@ -42,7 +42,9 @@ int null_audio_backend::create_voice() {
     voices[v] = {};
     return v;
 }
-void null_audio_backend::release_voice(int voice) { voices.erase(voice); }
+void null_audio_backend::release_voice(int voice) {
+    voices.erase(voice);
+}
 void null_audio_backend::play(int voice, std::shared_ptr<const audio_clip> clip, float volume, float pitch,
                               bool loop) {
     auto& v = voices[voice];
@@ -87,7 +89,8 @@ void null_audio_backend::update(float unscaled_delta) {
 
 void audio_system::record_play(std::string_view name, double time) {
     if (sound_log_capacity_ > 0 && sound_log_.size() >= 2 * sound_log_capacity_) {
-        sound_log_.erase(sound_log_.begin(), sound_log_.begin() + std::ptrdiff_t(sound_log_.size() - sound_log_capacity_));
+        sound_log_.erase(sound_log_.begin(),
+                         sound_log_.begin() + std::ptrdiff_t(sound_log_.size() - sound_log_capacity_));
         sound_log_dropped_ += sound_log_capacity_;
     }
     sound_log_.push_back({std::string(name), time});
@@ -135,7 +138,9 @@ void audio_player::stop() {
     if (voice_) world().audio().backend().stop(voice_);
 }
 
-bool audio_player::is_playing() const { return voice_ && world().audio().backend().is_playing(voice_); }
+bool audio_player::is_playing() const {
+    return voice_ && world().audio().backend().is_playing(voice_);
+}
 
 void audio_player::set_volume(float v) {
     volume = v;

@@ -80,9 +80,7 @@ struct audio_clip {
 
     bool streamed() const { return bool(open_stream); }
     // The clip that holds the samples: itself, or the one made later (nullptr until it is).
-    const audio_clip* resolved() const {
-        return later ? later->ready.load(std::memory_order_acquire) : this;
-    }
+    const audio_clip* resolved() const { return later ? later->ready.load(std::memory_order_acquire) : this; }
     float length_seconds() const {
         if (streamed()) return float(stream_seconds);
         const audio_clip* c = resolved();
@@ -97,7 +95,8 @@ public:
     virtual int create_voice() = 0;
     virtual void release_voice(int voice) = 0;
     // Starts the clip from its beginning (restarts a playing voice).
-    virtual void play(int voice, std::shared_ptr<const audio_clip> clip, float volume, float pitch, bool loop) = 0;
+    virtual void play(int voice, std::shared_ptr<const audio_clip> clip, float volume, float pitch,
+                      bool loop) = 0;
     virtual void stop(int voice) = 0;
     virtual void set_volume(int voice, float volume) = 0;
     virtual void set_pitch(int voice, float pitch) = 0;
@@ -115,7 +114,8 @@ class null_audio_backend final : public audio_backend {
 public:
     int create_voice() override;
     void release_voice(int voice) override;
-    void play(int voice, std::shared_ptr<const audio_clip> clip, float volume, float pitch, bool loop) override;
+    void play(int voice, std::shared_ptr<const audio_clip> clip, float volume, float pitch,
+              bool loop) override;
     void stop(int voice) override;
     void set_volume(int voice, float volume) override;
     void set_pitch(int voice, float pitch) override;

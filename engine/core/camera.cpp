@@ -19,7 +19,9 @@ vec3 camera::world_to_screen(const vec3& world_point) const {
     return {(nx * 0.5f + 0.5f) * size.x, (ny * 0.5f + 0.5f) * size.y, depth};
 }
 
-mat4 camera::view_matrix() const { return transform().world_to_local(); }
+mat4 camera::view_matrix() const {
+    return transform().world_to_local();
+}
 
 mat4 camera::projection_matrix(vec2 size) const {
     // Left-handed: the camera looks along +Z; clip space as OpenGL wants it.

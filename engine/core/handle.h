@@ -110,8 +110,8 @@ public:
     }
     ref(T& target) : ref(&target) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    ref(const ref<U>& other) : token_(other.token_), ptr_(other.ptr_) {}
+    requires std::is_convertible_v<U*, T*> ref(const ref<U>& other)
+        : token_(other.token_), ptr_(other.ptr_) {}
 
     T* get() const { return token_ && token_->target ? ptr_ : nullptr; }
     T* operator->() const { return get(); }

@@ -86,7 +86,9 @@ float move_towards(float from, float to, float max_delta) {
     return from + (to > from ? max_delta : -max_delta);
 }
 
-quat slerp(const quat& a, const quat& b, float t) { return glm::normalize(portable::slerp(a, b, clamp01(t))); }
+quat slerp(const quat& a, const quat& b, float t) {
+    return glm::normalize(portable::slerp(a, b, clamp01(t)));
+}
 
 quat nlerp(const quat& a, const quat& b, float t) {
     t = clamp01(t);
@@ -96,13 +98,19 @@ quat nlerp(const quat& a, const quat& b, float t) {
     return glm::normalize(r);
 }
 
-vec3 lerp(const vec3& a, const vec3& b, float t) { return a + (b - a) * clamp01(t); }
-float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
+vec3 lerp(const vec3& a, const vec3& b, float t) {
+    return a + (b - a) * clamp01(t);
+}
+float lerp(float a, float b, float t) {
+    return a + (b - a) * clamp01(t);
+}
 color lerp(const color& a, const color& b, float t) {
     t = clamp01(t);
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 float ping_pong(float t, float length) {
     if (length <= 0) return 0;
@@ -112,11 +120,15 @@ float ping_pong(float t, float length) {
     return length - std::abs(m - length);
 }
 
-float distance(const vec3& a, const vec3& b) { return glm::length(a - b); }
+float distance(const vec3& a, const vec3& b) {
+    return glm::length(a - b);
+}
 vec3 normalized(const vec3& v) {
     const float l = glm::length(v);
     return l < 1e-12f ? vec3(0) : v / l;
 }
-float magnitude(const vec3& v) { return glm::length(v); }
+float magnitude(const vec3& v) {
+    return glm::length(v);
+}
 
 }  // namespace engine

@@ -29,7 +29,9 @@ inline constexpr float tau = 2.0f * pi;
 
 // Rotation from Euler angles in degrees: roll about Z, then pitch about X, then yaw about Y.
 quat euler(float x, float y, float z);
-inline quat euler(const vec3& degrees) { return euler(degrees.x, degrees.y, degrees.z); }
+inline quat euler(const vec3& degrees) {
+    return euler(degrees.x, degrees.y, degrees.z);
+}
 // Euler angles in degrees (each in [0, 360)) of a rotation, the inverse of euler().
 vec3 to_euler(const quat& q);
 
@@ -59,6 +61,8 @@ float distance(const vec3& a, const vec3& b);
 vec3 normalized(const vec3& v);  // zero stays zero
 float magnitude(const vec3& v);
 // Rotates a vector by a rotation.
-inline vec3 rotate(const quat& q, const vec3& v) { return q * v; }
+inline vec3 rotate(const quat& q, const vec3& v) {
+    return q * v;
+}
 
 }  // namespace engine

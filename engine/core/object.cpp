@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <map>
 #include <ostream>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/core/world.h"
 
@@ -36,7 +36,9 @@ vec3 transform::lossy_scale() const {
     return parent_ ? parent_->transform_.lossy_scale() * local_scale : local_scale;
 }
 
-void transform::rotate(const vec3& euler_degrees, space relative_to) { rotate(euler(euler_degrees), relative_to); }
+void transform::rotate(const vec3& euler_degrees, space relative_to) {
+    rotate(euler(euler_degrees), relative_to);
+}
 
 void transform::rotate(const quat& q, space relative_to) {
     if (relative_to == space::self)
@@ -72,9 +74,13 @@ mat4 transform::local_to_world() const {
     return parent_ ? parent_->transform_.local_to_world() * local : local;
 }
 
-mat4 transform::world_to_local() const { return glm::inverse(local_to_world()); }
+mat4 transform::world_to_local() const {
+    return glm::inverse(local_to_world());
+}
 
-vec3 transform::transform_point(const vec3& p) const { return vec3(local_to_world() * vec4(p, 1.0f)); }
+vec3 transform::transform_point(const vec3& p) const {
+    return vec3(local_to_world() * vec4(p, 1.0f));
+}
 
 vec3 transform::inverse_transform_point(const vec3& p) const {
     // Undo each level in turn; cheaper and better conditioned than inverting the matrix.
@@ -85,9 +91,13 @@ vec3 transform::inverse_transform_point(const vec3& p) const {
             safe_div(unrotated.z, local_scale.z)};
 }
 
-vec3 transform::transform_direction(const vec3& d) const { return rotation() * d; }
+vec3 transform::transform_direction(const vec3& d) const {
+    return rotation() * d;
+}
 
-vec3 transform::inverse_transform_direction(const vec3& d) const { return glm::inverse(rotation()) * d; }
+vec3 transform::inverse_transform_direction(const vec3& d) const {
+    return glm::inverse(rotation()) * d;
+}
 
 void transform::set_parent(scene_object* new_parent, bool keep_world) {
     if (new_parent == parent_) return;
@@ -120,7 +130,8 @@ scene_object* transform::find_child(std::string_view name) const {
 
 // --- scene_object --------------------------------------------------------------------
 
-scene_object::scene_object(engine::world& w, std::string object_name) : name(std::move(object_name)), world_(&w) {
+scene_object::scene_object(engine::world& w, std::string object_name)
+    : name(std::move(object_name)), world_(&w) {
     transform_.owner_ = this;
     // Room for a typical object's parts; a recycled object keeps what it grew to.
     components_.reserve(4);
@@ -164,11 +175,14 @@ object_tag& object_tag::assign(std::string value) {
     return *this;
 }
 
-std::ostream& operator<<(std::ostream& out, const object_tag& t) { return out << t.value_; }
+std::ostream& operator<<(std::ostream& out, const object_tag& t) {
+    return out << t.value_;
+}
 
 void scene_object::dont_destroy_on_load() {
     if (transform_.parent_) {
-        world_->log().write("dont_destroy_on_load: only root objects can survive a scene load (" + name + ")");
+        world_->log().write("dont_destroy_on_load: only root objects can survive a scene load (" + name +
+                            ")");
         return;
     }
     survives_loads_ = true;
@@ -241,7 +255,8 @@ bool component::claim_binding(operation_table& table) {
     return table.builder_ == construction_serial_;
 }
 
-void component::add_binding(operation_table& table, std::string_view name, std::function<void(component&)> fn) {
+void component::add_binding(operation_table& table, std::string_view name,
+                            std::function<void(component&)> fn) {
     for (auto& op : table.entries_)
         if (op.name == name) {
             op.fn = std::move(fn);
@@ -254,12 +269,24 @@ const bound_operation* component::find_operation(std::string_view name) const {
     return operations_ ? operations_->find(name) : nullptr;
 }
 
-void component::schedule(std::string_view name, float seconds) { world().schedule(*this, name, seconds); }
-void component::cancel_scheduled() { world().cancel_scheduled(*this, std::nullopt); }
-void component::cancel_scheduled(std::string_view name) { world().cancel_scheduled(*this, name); }
-bool component::is_scheduled(std::string_view name) const { return world().is_scheduled(*this, name); }
-void component::start_routine(routine r) { world().start_routine(*this, std::move(r)); }
-void component::stop_routines() { world().stop_routines(*this); }
+void component::schedule(std::string_view name, float seconds) {
+    world().schedule(*this, name, seconds);
+}
+void component::cancel_scheduled() {
+    world().cancel_scheduled(*this, std::nullopt);
+}
+void component::cancel_scheduled(std::string_view name) {
+    world().cancel_scheduled(*this, name);
+}
+bool component::is_scheduled(std::string_view name) const {
+    return world().is_scheduled(*this, name);
+}
+void component::start_routine(routine r) {
+    world().start_routine(*this, std::move(r));
+}
+void component::stop_routines() {
+    world().stop_routines(*this);
+}
 
 bool component::call(std::string_view name) {
     const auto* op = find_operation(name);

@@ -67,7 +67,9 @@ public:
     void set_parent(scene_object* new_parent, bool keep_world = true);
     const std::vector<scene_object*>& children() const { return children_; }
     std::size_t child_count() const { return children_.size(); }
-    scene_object* child(std::size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
+    scene_object* child(std::size_t index) const {
+        return index < children_.size() ? children_[index] : nullptr;
+    }
     // The direct child of that name, active or not; nullptr if none.
     scene_object* find_child(std::string_view name) const;
     scene_object& owner() const { return *owner_; }

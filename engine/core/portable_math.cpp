@@ -169,9 +169,9 @@ double cos_kernel(double x, double y) {
     const double tail =
         4.1666666666666664e-02 +
         z * (-1.388888888888889e-03 +
-             z * (2.48015873015873e-05 +
-                  z * (-2.755731922398589e-07 +
-                       z * (2.08767569878681e-09 + z * (-1.1470745597729725e-11 + z * 4.779477332387385e-14)))));
+             z * (2.48015873015873e-05 + z * (-2.755731922398589e-07 +
+                                              z * (2.08767569878681e-09 + z * (-1.1470745597729725e-11 +
+                                                                               z * 4.779477332387385e-14)))));
     const double hz = 0.5 * z;
     const double w = 1.0 - hz;
     return w + (((1.0 - w) - hz) + (z * z * tail - x * y));
@@ -204,11 +204,11 @@ pair atan_unit(double a) {
     const double c = k * 0.125;
     const double t = (a - c) / (1.0 + a * c);
     const double z = t * t;
-    const double series =
-        t * z *
-        (-3.3333333333333331e-01 +
-         z * (0.2 + z * (-1.4285714285714285e-01 +
-                         z * (1.1111111111111110e-01 + z * (-9.0909090909090912e-02 + z * 7.6923076923076927e-02)))));
+    const double series = t * z *
+                          (-3.3333333333333331e-01 +
+                           z * (0.2 + z * (-1.4285714285714285e-01 +
+                                           z * (1.1111111111111110e-01 + z * (-9.0909090909090912e-02 +
+                                                                              z * 7.6923076923076927e-02)))));
     return {atan_hi[k], atan_lo[k] + series + t};
 }
 
@@ -221,10 +221,14 @@ double sin(double x) {
     if (ax <= 0.7853981633974483) return sin_kernel(x, 0.0);
     const reduced d = reduce(x);
     switch (d.quadrant) {
-        case 0: return sin_kernel(d.r.hi, d.r.lo);
-        case 1: return cos_kernel(d.r.hi, d.r.lo);
-        case 2: return -sin_kernel(d.r.hi, d.r.lo);
-        default: return -cos_kernel(d.r.hi, d.r.lo);
+        case 0:
+            return sin_kernel(d.r.hi, d.r.lo);
+        case 1:
+            return cos_kernel(d.r.hi, d.r.lo);
+        case 2:
+            return -sin_kernel(d.r.hi, d.r.lo);
+        default:
+            return -cos_kernel(d.r.hi, d.r.lo);
     }
 }
 
@@ -235,10 +239,14 @@ double cos(double x) {
     if (ax <= 0.7853981633974483) return cos_kernel(x, 0.0);
     const reduced d = reduce(x);
     switch (d.quadrant) {
-        case 0: return cos_kernel(d.r.hi, d.r.lo);
-        case 1: return -sin_kernel(d.r.hi, d.r.lo);
-        case 2: return -cos_kernel(d.r.hi, d.r.lo);
-        default: return sin_kernel(d.r.hi, d.r.lo);
+        case 0:
+            return cos_kernel(d.r.hi, d.r.lo);
+        case 1:
+            return -sin_kernel(d.r.hi, d.r.lo);
+        case 2:
+            return -cos_kernel(d.r.hi, d.r.lo);
+        default:
+            return sin_kernel(d.r.hi, d.r.lo);
     }
 }
 

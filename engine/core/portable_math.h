@@ -25,12 +25,24 @@ double atan(double x);
 // infinities (atan2(±0, -0) is ±pi, atan2(±0, +0) is ±0).
 double atan2(double y, double x);
 
-inline float sin(float x) { return static_cast<float>(sin(static_cast<double>(x))); }
-inline float cos(float x) { return static_cast<float>(cos(static_cast<double>(x))); }
-inline float tan(float x) { return static_cast<float>(tan(static_cast<double>(x))); }
-inline float asin(float x) { return static_cast<float>(asin(static_cast<double>(x))); }
-inline float acos(float x) { return static_cast<float>(acos(static_cast<double>(x))); }
-inline float atan(float x) { return static_cast<float>(atan(static_cast<double>(x))); }
+inline float sin(float x) {
+    return static_cast<float>(sin(static_cast<double>(x)));
+}
+inline float cos(float x) {
+    return static_cast<float>(cos(static_cast<double>(x)));
+}
+inline float tan(float x) {
+    return static_cast<float>(tan(static_cast<double>(x)));
+}
+inline float asin(float x) {
+    return static_cast<float>(asin(static_cast<double>(x)));
+}
+inline float acos(float x) {
+    return static_cast<float>(acos(static_cast<double>(x)));
+}
+inline float atan(float x) {
+    return static_cast<float>(atan(static_cast<double>(x)));
+}
 inline float atan2(float y, float x) {
     return static_cast<float>(atan2(static_cast<double>(y), static_cast<double>(x)));
 }

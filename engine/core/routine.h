@@ -17,11 +17,13 @@ struct routine {
     struct promise_type {
         world* owner_world = nullptr;
         enum class wait_kind { none, seconds, frame } kind = wait_kind::none;
-        double resume_at = 0;             // game time, for seconds
+        double resume_at = 0;               // game time, for seconds
         std::uint64_t suspended_frame = 0;  // never resumed in the frame it suspended in
         std::exception_ptr error;
 
-        routine get_return_object() { return routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        routine get_return_object() {
+            return routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}

@@ -23,7 +23,9 @@ color sky_material::get_color(std::string_view name) const {
     return it == colors_.end() ? color{} : it->second;
 }
 
-bool sky_material::has(std::string_view name) const { return floats_.contains(name) || colors_.contains(name); }
+bool sky_material::has(std::string_view name) const {
+    return floats_.contains(name) || colors_.contains(name);
+}
 
 namespace {
 std::map<std::string, scene_builder, std::less<>>& scenes() {
@@ -31,7 +33,9 @@ std::map<std::string, scene_builder, std::less<>>& scenes() {
     return registry;
 }
 
-bool heap_later(const auto& a, const auto& b) { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
+bool heap_later(const auto& a, const auto& b) {
+    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+}
 
 // Frame lengths are floats added up in double: a wait of 0.1 s at 0.02 s frames falls due
 // in the fifth frame, not one frame late because of rounding.
@@ -40,7 +44,9 @@ constexpr double due_tolerance = 1e-6;
 constexpr std::size_t max_spare_objects = 4096;
 }  // namespace
 
-void scene_registry::add(std::string name, scene_builder builder) { scenes()[std::move(name)] = std::move(builder); }
+void scene_registry::add(std::string name, scene_builder builder) {
+    scenes()[std::move(name)] = std::move(builder);
+}
 
 const scene_builder* scene_registry::find(std::string_view name) {
     const auto it = scenes().find(name);
@@ -95,7 +101,9 @@ void world::destroy_all_objects() {
     end_of_frame();
 }
 
-void world::set_store(key_value_store* store) { store_ = store ? store : own_store_.get(); }
+void world::set_store(key_value_store* store) {
+    store_ = store ? store : own_store_.get();
+}
 
 namespace {
 #ifdef NDEBUG
@@ -105,15 +113,20 @@ bool strict_errors = true;
 #endif
 }  // namespace
 
-void set_strict_programming_errors(bool strict) { strict_errors = strict; }
-bool strict_programming_errors() { return strict_errors; }
+void set_strict_programming_errors(bool strict) {
+    strict_errors = strict;
+}
+bool strict_programming_errors() {
+    return strict_errors;
+}
 
 void world::report_programming_error(const std::string& message) {
     if (strict_errors) {
         log_.write("error: " + message);
         throw std::logic_error(message);
     }
-    if (std::find(reported_errors_.begin(), reported_errors_.end(), message) != reported_errors_.end()) return;
+    if (std::find(reported_errors_.begin(), reported_errors_.end(), message) != reported_errors_.end())
+        return;
     reported_errors_.push_back(message);
     log_.write("error: " + message);
 }
@@ -281,8 +294,9 @@ void world::index_tag(scene_object& o) {
     if (it == tagged_.end()) it = tagged_.emplace(o.tag.str(), std::vector<scene_object*>{}).first;
     auto& list = it->second;
     // Creation order; a new object's tag goes at the end.
-    const auto at = std::upper_bound(list.begin(), list.end(), o.serial_,
-                                     [](std::uint64_t serial, const scene_object* x) { return serial < x->serial_; });
+    const auto at =
+        std::upper_bound(list.begin(), list.end(), o.serial_,
+                         [](std::uint64_t serial, const scene_object* x) { return serial < x->serial_; });
     list.insert(at, &o);
 }
 
@@ -454,7 +468,11 @@ void world::schedule(component& c, std::string_view name, float seconds) {
                                  std::string(name) + "\"");
         return;
     }
-    push_delayed({schedule_base() + double(std::max(seconds, 0.0f)), next_seq_++, ref<component>(&c), op, {},
+    push_delayed({schedule_base() + double(std::max(seconds, 0.0f)),
+                  next_seq_++,
+                  ref<component>(&c),
+                  op,
+                  {},
                   in_physics_step_});
 }
 
@@ -470,12 +488,16 @@ void world::cancel_scheduled(const component& c, std::optional<std::string_view>
 }
 
 bool world::is_scheduled(const component& c, std::string_view name) const {
-    const auto match = [&](const delayed_call& d) { return d.op && d.target.get() == &c && d.op->name == name; };
+    const auto match = [&](const delayed_call& d) {
+        return d.op && d.target.get() == &c && d.op->name == name;
+    };
     return std::any_of(delayed_.begin(), delayed_.end(), match) ||
            std::any_of(step_delayed_.begin(), step_delayed_.end(), match);
 }
 
-void world::run_delayed_calls() { run_due_calls(game_time_, true); }
+void world::run_delayed_calls() {
+    run_due_calls(game_time_, true);
+}
 
 void world::run_due_calls(double now, bool frame_calls_too) {
     // Calls scheduled while this runs wait for a later step or frame, even with a zero delay.
@@ -562,7 +584,8 @@ void world::resume_routines() {
         }
         const auto& p = r.handle.promise();
         if (p.suspended_frame >= frame_) continue;
-        if (p.kind == routine::promise_type::wait_kind::seconds && p.resume_at > game_time_ + due_tolerance) continue;
+        if (p.kind == routine::promise_type::wait_kind::seconds && p.resume_at > game_time_ + due_tolerance)
+            continue;
         resume_at(i);
     }
     std::erase_if(routines_, [](const running_routine& r) { return !r.handle; });

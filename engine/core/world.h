@@ -228,7 +228,7 @@ private:
         ref<component> target;
         const bound_operation* op;  // nullptr: destroy the target object
         object_ref object;          // for delayed destruction
-        bool in_step = false;  // scheduled inside a physics step
+        bool in_step = false;       // scheduled inside a physics step
     };
     // Calls and delayed destructions scheduled inside a physics step count from that
     // step's time and live in their own heap, so the steps can run them.
@@ -363,7 +363,8 @@ void world::find_components(std::vector<T*>& out) const {
             if (eligible(c)) out.push_back(dynamic_cast<T*>(c));
     if (q.buckets.size() > 1)
         std::sort(out.begin(), out.end(), [](const T* a, const T* b) {
-            return static_cast<const component*>(a)->attach_serial_ < static_cast<const component*>(b)->attach_serial_;
+            return static_cast<const component*>(a)->attach_serial_ <
+                   static_cast<const component*>(b)->attach_serial_;
         });
 }
 

@@ -29,13 +29,18 @@ void json_path_tracker::on_key(std::string key) {
 void json_path_tracker::on_structure(nlohmann::json::parse_event_t event) {
     using ev = nlohmann::json::parse_event_t;
     switch (event) {
-        case ev::object_start: levels_.push_back({false, 0, {}}); return;
-        case ev::array_start: levels_.push_back({true, 0, {}}); return;
+        case ev::object_start:
+            levels_.push_back({false, 0, {}});
+            return;
+        case ev::array_start:
+            levels_.push_back({true, 0, {}});
+            return;
         case ev::object_end:
         case ev::array_end:
             if (!levels_.empty()) levels_.pop_back();
             break;
-        default: break;  // a plain value ended
+        default:
+            break;  // a plain value ended
     }
     // The value that just ended was one element of the enclosing list.
     if (!levels_.empty() && levels_.back().array) ++levels_.back().index;
@@ -81,9 +86,13 @@ nlohmann::json data_node::parse_text(std::string_view text, const std::string& n
     }
 }
 
-void data_node::fail(const std::string& problem) const { throw data_error(file_, path_, problem); }
+void data_node::fail(const std::string& problem) const {
+    throw data_error(file_, path_, problem);
+}
 
-bool data_node::has(std::string_view key) const { return value_->is_object() && value_->contains(key); }
+bool data_node::has(std::string_view key) const {
+    return value_->is_object() && value_->contains(key);
+}
 
 data_node data_node::operator[](std::string_view key) const {
     const std::string child_path = path_.empty() ? std::string(key) : path_ + "." + std::string(key);
@@ -96,8 +105,8 @@ data_node data_node::operator[](std::string_view key) const {
 std::vector<data_node> data_node::items() const {
     if (!value_->is_array()) fail("expected a list");
     if (value_->size() > max_list_entries)
-        fail("has " + std::to_string(value_->size()) + " entries, at most " + std::to_string(max_list_entries) +
-             " are allowed");
+        fail("has " + std::to_string(value_->size()) + " entries, at most " +
+             std::to_string(max_list_entries) + " are allowed");
     std::vector<data_node> out;
     out.reserve(value_->size());
     for (std::size_t i = 0; i < value_->size(); ++i)
@@ -114,9 +123,11 @@ std::vector<data_node> data_node::items(std::string_view key, std::size_t min_co
 }
 
 int data_node::as_int(int min, int max) const {
-    if (!value_->is_number_integer()) fail("expected an integer from " + std::to_string(min) + " to " + std::to_string(max));
+    if (!value_->is_number_integer())
+        fail("expected an integer from " + std::to_string(min) + " to " + std::to_string(max));
     // Integers past the signed range are stored unsigned; read as signed they would wrap.
-    if (value_->is_number_unsigned() && value_->get<unsigned long long>() > static_cast<unsigned long long>(max))
+    if (value_->is_number_unsigned() &&
+        value_->get<unsigned long long>() > static_cast<unsigned long long>(max))
         fail("expected an integer from " + std::to_string(min) + " to " + std::to_string(max) + ", got " +
              std::to_string(value_->get<unsigned long long>()));
     const auto v = value_->get<long long>();
@@ -127,7 +138,8 @@ int data_node::as_int(int min, int max) const {
 }
 
 float data_node::as_float(float min, float max) const {
-    if (!value_->is_number()) fail("expected a number from " + format_number(min) + " to " + format_number(max));
+    if (!value_->is_number())
+        fail("expected a number from " + format_number(min) + " to " + format_number(max));
     const double v = value_->get<double>();
     if (!std::isfinite(v) || v < min || v > max)
         fail("expected a number from " + format_number(min) + " to " + format_number(max) + ", got " +
@@ -156,7 +168,8 @@ vec3 data_node::as_vec3() const {
 }
 
 color data_node::as_color() const {
-    if (!value_->is_array() || (value_->size() != 3 && value_->size() != 4)) fail("expected [r, g, b] or [r, g, b, a]");
+    if (!value_->is_array() || (value_->size() != 3 && value_->size() != 4))
+        fail("expected [r, g, b] or [r, g, b, a]");
     const auto parts = items();
     color c;
     c.r = parts[0].as_float(0, 1);
@@ -179,7 +192,9 @@ bool data_node::get_bool_or(std::string_view key, bool fallback) const {
     return has(key) ? get_bool(key) : fallback;
 }
 
-void unique_names::reserve(const std::string& name, const std::string& owner) { owners_.emplace(name, owner); }
+void unique_names::reserve(const std::string& name, const std::string& owner) {
+    owners_.emplace(name, owner);
+}
 
 void unique_names::claim(const data_node& at, const std::string& name) {
     const std::string here = at.file() + ": " + at.path();

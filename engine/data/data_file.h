@@ -72,7 +72,7 @@ public:
 
     bool has(std::string_view key) const;
     data_node operator[](std::string_view key) const;  // a required member
-    std::vector<data_node> items() const;               // the elements of an array (at most max_list_entries)
+    std::vector<data_node> items() const;              // the elements of an array (at most max_list_entries)
     std::vector<data_node> items(std::string_view key, std::size_t min_count = 0) const;
 
     int as_int(int min, int max) const;
@@ -83,7 +83,9 @@ public:
     color as_color() const;  // [r, g, b] or [r, g, b, a], each in [0, 1]
 
     int get_int(std::string_view key, int min, int max) const { return (*this)[key].as_int(min, max); }
-    float get_float(std::string_view key, float min, float max) const { return (*this)[key].as_float(min, max); }
+    float get_float(std::string_view key, float min, float max) const {
+        return (*this)[key].as_float(min, max);
+    }
     std::string get_string(std::string_view key) const { return (*this)[key].as_string(); }
     bool get_bool(std::string_view key) const { return (*this)[key].as_bool(); }
     vec3 get_vec3(std::string_view key) const { return (*this)[key].as_vec3(); }

@@ -8,12 +8,24 @@ namespace engine {
 
 void input_state::apply(const input_event& e) {
     switch (e.what) {
-        case input_event::kind::key: set_key(e.name, e.value != 0); break;
-        case input_event::kind::pointer_down: pointer_down(e.id, e.position); break;
-        case input_event::kind::pointer_move: pointer_move(e.id, e.position); break;
-        case input_event::kind::pointer_up: pointer_up(e.id); break;
-        case input_event::kind::axis: set_raw_axis(e.name, e.value); break;
-        case input_event::kind::focus: on_focus_changed(e.value != 0); break;
+        case input_event::kind::key:
+            set_key(e.name, e.value != 0);
+            break;
+        case input_event::kind::pointer_down:
+            pointer_down(e.id, e.position);
+            break;
+        case input_event::kind::pointer_move:
+            pointer_move(e.id, e.position);
+            break;
+        case input_event::kind::pointer_up:
+            pointer_up(e.id);
+            break;
+        case input_event::kind::axis:
+            set_raw_axis(e.name, e.value);
+            break;
+        case input_event::kind::focus:
+            on_focus_changed(e.value != 0);
+            break;
     }
 }
 
@@ -119,9 +131,15 @@ void input_state::begin_frame(float unscaled_delta) {
     }
 }
 
-bool input_state::key(std::string_view name) const { return held_.contains(name); }
-bool input_state::key_down(std::string_view name) const { return pressed_.contains(name); }
-bool input_state::key_up(std::string_view name) const { return released_.contains(name); }
+bool input_state::key(std::string_view name) const {
+    return held_.contains(name);
+}
+bool input_state::key_down(std::string_view name) const {
+    return pressed_.contains(name);
+}
+bool input_state::key_up(std::string_view name) const {
+    return released_.contains(name);
+}
 
 float input_state::axis(std::string_view name) const {
     const auto it = axes_.find(name);

@@ -16,7 +16,7 @@
 namespace engine {
 
 struct pointer {
-    int id = 0;  // 0 is the mouse; fingers have their own ids
+    int id = 0;           // 0 is the mouse; fingers have their own ids
     vec2 position{0.0f};  // pixels, origin at the bottom left
     bool down = false;
     bool pressed = false;   // went down this frame
@@ -30,7 +30,7 @@ struct input_event {
     std::string name;  // key or axis name
     int id = 0;        // pointer id
     vec2 position{0.0f};
-    float value = 0;   // axis value; key: 1 down, 0 up
+    float value = 0;  // axis value; key: 1 down, 0 up
 };
 
 class input_state {
@@ -70,9 +70,9 @@ public:
     void begin_frame(float unscaled_delta);
 
     // --- Read by the game ---------------------------------------------------------
-    bool key(std::string_view name) const;        // held
-    bool key_down(std::string_view name) const;   // went down this frame
-    bool key_up(std::string_view name) const;     // went up this frame
+    bool key(std::string_view name) const;       // held
+    bool key_down(std::string_view name) const;  // went down this frame
+    bool key_up(std::string_view name) const;    // went up this frame
     // "Horizontal" (left/right arrows, a/d) and "Vertical" (up/down arrows, w/s),
     // smoothed: they rise and fall at a fixed rate and snap to 0 when reversed.
     float axis(std::string_view name) const;

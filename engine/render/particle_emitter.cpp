@@ -5,8 +5,8 @@
 #include <functional>
 #include <string_view>
 
-#include "engine/core/world.h"
 #include "engine/core/portable_math.h"
+#include "engine/core/world.h"
 
 namespace engine {
 

@@ -223,10 +223,10 @@ mesh_data cylinder(float radius, float height, int segments, color tint) {
         for (int i = 0; i < segments; ++i) {
             const float a0 = 2.0f * pi * static_cast<float>(i) / static_cast<float>(segments);
             const float a1 = 2.0f * pi * static_cast<float>(i + 1) / static_cast<float>(segments);
-            const std::uint32_t p0 =
-                push_vertex(m, vec3(portable::cos(a0) * radius, side * h, portable::sin(a0) * radius), n, tint);
-            const std::uint32_t p1 =
-                push_vertex(m, vec3(portable::cos(a1) * radius, side * h, portable::sin(a1) * radius), n, tint);
+            const std::uint32_t p0 = push_vertex(
+                m, vec3(portable::cos(a0) * radius, side * h, portable::sin(a0) * radius), n, tint);
+            const std::uint32_t p1 = push_vertex(
+                m, vec3(portable::cos(a1) * radius, side * h, portable::sin(a1) * radius), n, tint);
             push_triangle(m, center, p0, p1);
         }
     }
@@ -244,10 +244,10 @@ mesh_data cone(float radius, float height, int segments, color tint) {
     for (int i = 0; i < segments; ++i) {
         const float a0 = 2.0f * pi * static_cast<float>(i) / static_cast<float>(segments);
         const float a1 = 2.0f * pi * static_cast<float>(i + 1) / static_cast<float>(segments);
-        const std::uint32_t p0 =
-            push_vertex(m, vec3(portable::cos(a0) * radius, -h, portable::sin(a0) * radius), side_normal(a0), tint);
-        const std::uint32_t p1 =
-            push_vertex(m, vec3(portable::cos(a1) * radius, -h, portable::sin(a1) * radius), side_normal(a1), tint);
+        const std::uint32_t p0 = push_vertex(
+            m, vec3(portable::cos(a0) * radius, -h, portable::sin(a0) * radius), side_normal(a0), tint);
+        const std::uint32_t p1 = push_vertex(
+            m, vec3(portable::cos(a1) * radius, -h, portable::sin(a1) * radius), side_normal(a1), tint);
         // One tip vertex per segment, so the tip's normal follows its own face.
         const std::uint32_t tip = push_vertex(m, vec3(0, h, 0), side_normal((a0 + a1) * 0.5f), tint);
         push_triangle(m, p0, tip, p1);

@@ -124,9 +124,8 @@ void frame_extractor::extract_meshes(world& w) {
         const bounding_sphere& local = bounds_cache_[id];
         mat4 model = r->transform().local_to_world();
         const glm::mat3 linear(model);
-        float max_scale =
-            std::sqrt(std::max({glm::dot(linear[0], linear[0]), glm::dot(linear[1], linear[1]),
-                                glm::dot(linear[2], linear[2])}));
+        float max_scale = std::sqrt(std::max({glm::dot(linear[0], linear[0]), glm::dot(linear[1], linear[1]),
+                                              glm::dot(linear[2], linear[2])}));
         if (r->screen_floor > 0.0f) {
             const float grow = screen_floor_growth(*r, vec3(model[3]), max_scale);
             if (grow > 1.0f) {

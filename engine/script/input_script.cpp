@@ -33,7 +33,8 @@ bool parse_number(std::string_view word, T& out) {
 float parse_float(std::string_view word, int line, const char* what) {
     float v = 0;
     if (!parse_number(word, v) || !std::isfinite(v))
-        throw script_error(line, std::string("expected a number for ") + what + ", got \"" + std::string(word) + "\"");
+        throw script_error(
+            line, std::string("expected a number for ") + what + ", got \"" + std::string(word) + "\"");
     return v;
 }
 
@@ -77,7 +78,9 @@ bool valid_utf8(std::string_view s) {
     return true;
 }
 
-bool is_key_state(std::string_view w) { return w == "down" || w == "up"; }
+bool is_key_state(std::string_view w) {
+    return w == "down" || w == "up";
+}
 
 // "T key NAME down|up": a key name may hold blanks ("left shift") and "#" ("keypad #"),
 // so the name is everything between "key" and the state word. The state is the first
@@ -155,7 +158,8 @@ input_script parse_input_script(std::string_view text, const std::vector<std::st
             a.what = script_action::kind::joystick;
             a.x = parse_float(words[2], line_no, "H");
             a.y = parse_float(words[3], line_no, "V");
-            if (std::abs(a.x) > 1 || std::abs(a.y) > 1) throw script_error(line_no, "joystick values lie in [-1, 1]");
+            if (std::abs(a.x) > 1 || std::abs(a.y) > 1)
+                throw script_error(line_no, "joystick values lie in [-1, 1]");
         } else if (verb == "scroll") {
             expect_count(words, 4, line_no, "T scroll OBJECT_NAME VALUE");
             a.what = script_action::kind::scroll;
@@ -187,7 +191,8 @@ input_script parse_input_script(std::string_view text, const std::vector<std::st
             a.what = script_action::kind::focus;
             a.argument = words[2];
         } else if (verb == "pointer") {
-            if (words.size() < 4) throw script_error(line_no, "expected \"T pointer ID down|move X Y\" or \"T pointer ID up\"");
+            if (words.size() < 4)
+                throw script_error(line_no, "expected \"T pointer ID down|move X Y\" or \"T pointer ID up\"");
             a.what = script_action::kind::pointer;
             if (!parse_number(words[2], a.pointer_id) || a.pointer_id < 0)
                 throw script_error(line_no, "expected a pointer id, got \"" + std::string(words[2]) + "\"");
@@ -242,19 +247,26 @@ std::string format_action(const script_action& a) {
     std::string out = time;
     char num[64];
     switch (a.what) {
-        case script_action::kind::key: return out + " key " + a.target + " " + a.argument;
-        case script_action::kind::button: return out + " button " + a.target + " " + a.argument;
+        case script_action::kind::key:
+            return out + " key " + a.target + " " + a.argument;
+        case script_action::kind::button:
+            return out + " button " + a.target + " " + a.argument;
         case script_action::kind::joystick:
             std::snprintf(num, sizeof num, " joystick %.9g %.9g", a.x, a.y);
             return out + num;
         case script_action::kind::scroll:
             std::snprintf(num, sizeof num, " %.9g", a.x);
             return out + " scroll " + a.target + num;
-        case script_action::kind::call: return out + " call " + a.target + " " + a.argument;
-        case script_action::kind::load: return out + " load " + a.target;
-        case script_action::kind::bot: return out + " bot " + a.argument;
-        case script_action::kind::focus: return out + " focus " + a.argument;
-        case script_action::kind::quit: return out + " quit";
+        case script_action::kind::call:
+            return out + " call " + a.target + " " + a.argument;
+        case script_action::kind::load:
+            return out + " load " + a.target;
+        case script_action::kind::bot:
+            return out + " bot " + a.argument;
+        case script_action::kind::focus:
+            return out + " focus " + a.argument;
+        case script_action::kind::quit:
+            return out + " quit";
         case script_action::kind::pointer:
             if (a.argument == "up") return out + " pointer " + std::to_string(a.pointer_id) + " up";
             std::snprintf(num, sizeof num, " %.9g %.9g", a.x, a.y);

@@ -39,7 +39,8 @@ class script_error : public std::runtime_error {
 public:
     script_error(int line, const std::string& problem) : script_error("", line, problem) {}
     script_error(const std::string& file, int line, const std::string& problem)
-        : std::runtime_error((file.empty() ? "" : file + ": ") + "line " + std::to_string(line) + ": " + problem),
+        : std::runtime_error((file.empty() ? "" : file + ": ") + "line " + std::to_string(line) + ": " +
+                             problem),
           line_(line),
           problem_(problem) {}
     int line() const { return line_; }

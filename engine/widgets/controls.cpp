@@ -47,7 +47,8 @@ color button::current_tint() const {
 color button::shade(color c) const {
     const color t = current_tint();
     if (interactable && !held() && hovered_)
-        return {c.r + (1 - c.r) * hover_lift, c.g + (1 - c.g) * hover_lift, c.b + (1 - c.b) * hover_lift, c.a};
+        return {c.r + (1 - c.r) * hover_lift, c.g + (1 - c.g) * hover_lift, c.b + (1 - c.b) * hover_lift,
+                c.a};
     return {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a};
 }
 

@@ -302,7 +302,8 @@ std::vector<widget_draw_item> widget_system::draw_list(world& w) {
             item.img = img;
             item.visible = img->visible(item.area);
             item.color = img->color;
-            if (const button* b = o.get_component<button>(); b && b->enabled) item.color = b->shade(item.color);
+            if (const button* b = o.get_component<button>(); b && b->enabled)
+                item.color = b->shade(item.color);
             items.push_back(item);
         }
         if (txt) {

@@ -111,7 +111,9 @@ void sync_down_to(const scene_object* o) {
 }
 }  // namespace
 
-void rect_transform::sync_chain() const { sync_down_to(&object()); }
+void rect_transform::sync_chain() const {
+    sync_down_to(&object());
+}
 
 vec2 rect_transform::anchored_position() const {
     sync();

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "engine/core/portable_math.h"
 #include "engine/core/camera.h"
+#include "engine/core/portable_math.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -422,7 +422,8 @@ void autopilot::decide_fire(const aim& a) {
         const engine::vec3 to = o->transform().position() - me.position();
         const float d = engine::magnitude(to);
         if (d >= reach || d <= 0.0f) continue;
-        fire = engine::angle(me.forward(), to) < fire_cone_degrees + degrees_of(engine::portable::atan(h.radius / d));
+        fire = engine::angle(me.forward(), to) <
+               fire_cone_degrees + degrees_of(engine::portable::atan(h.radius / d));
     }
     // A red crosshair: the shots home on the last pirate it locked.
     const auto& locked = static_astroid_name::current_locked_ship_list;

@@ -6,8 +6,8 @@
 #include "engine/core/world.h"
 #include "engine/store/store.h"
 #include "engine/widgets/widget_system.h"
-#include "game/core/saved_progress.h"
 #include "game/bot/autopilot.h"
+#include "game/core/saved_progress.h"
 
 namespace game {
 
@@ -69,34 +69,56 @@ void campaign::in_mission_select() {
     const bool all_unlocked = world().store().read_int(keys::unlocked_level) >= mission_count;
     const int card = all_unlocked ? next_mission_ : unlocked;
     switch (step_++) {
-        case 0: scroll("mission_scroll_bar", float(card) / float(mission_count - 1)); break;
-        case 1: break;  // let the list snap to the card
+        case 0:
+            scroll("mission_scroll_bar", float(card) / float(mission_count - 1));
+            break;
+        case 1:
+            break;  // let the list snap to the card
         case 2:
             if (press("start_mission_" + std::to_string(card + 1))) {
                 if (all_unlocked) next_mission_ = (next_mission_ + 1) % mission_count;
             }
             break;
-        default: step_ = 0; break;  // the press did not start a match: try again
+        default:
+            step_ = 0;
+            break;  // the press did not start a match: try again
     }
 }
 
 void campaign::in_hangar() {
     // Look at the next ship and buy it if the balance allows, then the next weapon, then leave.
     switch (step_++) {
-        case 0: press("next_ship_button"); break;
-        case 1: break;  // the carousel turns
-        case 2: press("buy_ship_button"); break;
-        case 3: close_not_enough_panel(); break;
-        case 4: press("weapon_tab_button"); break;
-        case 5: scroll("weapon_scroll_bar", float((matches_ / 3) % 11) / 10.0f); break;
-        case 6: break;
-        case 7: press("buy_weapon_button"); break;
-        case 8: close_not_enough_panel(); break;
+        case 0:
+            press("next_ship_button");
+            break;
+        case 1:
+            break;  // the carousel turns
+        case 2:
+            press("buy_ship_button");
+            break;
+        case 3:
+            close_not_enough_panel();
+            break;
+        case 4:
+            press("weapon_tab_button");
+            break;
+        case 5:
+            scroll("weapon_scroll_bar", float((matches_ / 3) % 11) / 10.0f);
+            break;
+        case 6:
+            break;
+        case 7:
+            press("buy_weapon_button");
+            break;
+        case 8:
+            close_not_enough_panel();
+            break;
         case 9:
             hangar_due_ = false;
             press("back_button");
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -5,9 +5,9 @@
 
 #include "engine/core/world.h"
 #include "game/core/audio_manager.h"
+#include "game/core/camera_shake.h"
 #include "game/core/static_astroid_name.h"
 #include "game/enemies/enemy_ship_paths.h"
-#include "game/core/camera_shake.h"
 
 namespace game {
 

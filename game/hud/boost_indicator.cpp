@@ -18,7 +18,8 @@ void boost_indicator::on_frame() {
     if (engine::scene_object* l = label.get(); l && l->active_self() != on) l->set_active(on);
     if (!on && !was_on_) return;
     // Between 70 % and 100 % of the lit colour, so the button never looks switched off.
-    const float pulse = 0.85f + 0.15f * engine::portable::sin(static_cast<float>(world().game_time()) * pulse_speed);
+    const float pulse =
+        0.85f + 0.15f * engine::portable::sin(static_cast<float>(world().game_time()) * pulse_speed);
     for (std::size_t i = 0; i < buttons.size() && i < rest_colors_.size(); ++i) {
         engine::image* img = buttons[i].get();
         if (!img) continue;

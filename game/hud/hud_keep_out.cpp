@@ -38,7 +38,8 @@ void hud_keep_out::on_frame() {
         const engine::scene_object* o = z.get();
         if (!o || o->destroyed()) continue;
         const engine::scene_object* parent = o->transform().parent();
-        if (o->active_in_hierarchy() || (parent && parent->active_in_hierarchy())) taken.push_back(widget_rect(*o));
+        if (o->active_in_hierarchy() || (parent && parent->active_in_hierarchy()))
+            taken.push_back(widget_rect(*o));
     }
     for (engine::rect& r : taken) r = {r.min - engine::vec2(padding), r.max + engine::vec2(padding)};
     for (const engine::object_ref& t : fixed_texts)
@@ -53,7 +54,8 @@ void hud_keep_out::on_frame() {
         const engine::rect from = with_images(*o);
         const engine::rect to = push_out_of(from, taken, screen);
         // No clear place near: the label sits this frame out rather than cover something.
-        if (std::any_of(taken.begin(), taken.end(), [&](const engine::rect& t) { return rects_overlap(to, t); })) {
+        if (std::any_of(taken.begin(), taken.end(),
+                        [&](const engine::rect& t) { return rects_overlap(to, t); })) {
             o->set_active(false);
             continue;
         }

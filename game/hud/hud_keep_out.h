@@ -23,7 +23,7 @@ public:
     // them would point at nothing, so one that would cover a control or a text is hidden
     // for the frame (its owner shows it again where it is clear).
     std::vector<engine::object_ref> markers;
-    float padding = 8.0f;                           // screen pixels kept free around each control
+    float padding = 8.0f;  // screen pixels kept free around each control
 
 private:
     void on_frame() override;

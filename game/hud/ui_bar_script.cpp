@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/world.h"
 #include "engine/core/portable_math.h"
+#include "engine/core/world.h"
 
 namespace game {
 
@@ -62,7 +62,8 @@ void CriteriaRule::Use(float CurrentValue) {
     if (!img && !txt) return;
 
     // Half of each period is the bump, the other half (negative sine) clamps to rest.
-    const float t = static_cast<float>(engine::portable::sin(Object->world().game_time() * static_cast<double>(Speed)));
+    const float t =
+        static_cast<float>(engine::portable::sin(Object->world().game_time() * static_cast<double>(Speed)));
     if (ChangeSize) Object->transform().local_scale = engine::lerp(DefaultSize, AltSize, t);
     if (ChangeColor) {
         const engine::color c = engine::lerp(DefaultColor, AltColor, t);

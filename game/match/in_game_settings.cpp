@@ -8,10 +8,10 @@
 #include "engine/input/input.h"
 #include "engine/store/store.h"
 #include "game/core/audio_manager.h"
+#include "game/core/camera_shake.h"
 #include "game/core/player_options.h"
 #include "game/core/saved_progress.h"
 #include "game/core/static_astroid_name.h"
-#include "game/core/camera_shake.h"
 
 namespace game {
 

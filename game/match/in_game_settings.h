@@ -75,7 +75,7 @@ private:
     bool game_is_not_winned = true;
     bool score_was_paid = false;
     int game_over_calls = 0;
-    bool shown_frame_rate = false;  // the "show_frame_rate" option as last shown
+    bool shown_frame_rate = false;             // the "show_frame_rate" option as last shown
     std::optional<float> volume_before_pause;  // set while the pause has silenced the match
 };
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/world.h"
 #include "engine/core/portable_math.h"
+#include "engine/core/world.h"
 #include "engine/store/store.h"
 #include "game/core/saved_progress.h"
 
@@ -36,7 +36,8 @@ engine::vec3 slerp_positions(const engine::vec3& from, const engine::vec3& to, f
         direction = engine::portable::angle_axis(angle * t, engine::normalized(axis)) * a;
     } else {
         const float s = engine::portable::sin(angle);
-        direction = a * (engine::portable::sin((1.0f - t) * angle) / s) + b * (engine::portable::sin(t * angle) / s);
+        direction =
+            a * (engine::portable::sin((1.0f - t) * angle) / s) + b * (engine::portable::sin(t * angle) / s);
     }
     return direction * engine::lerp(from_length, to_length, t);
 }

@@ -20,9 +20,9 @@ using engine::data_node;
 void reserve_store_keys(engine::unique_names& names) {
     const std::string progress = "a progress key";
     for (const std::string_view key :
-         {keys::first_time, keys::unlocked_level, keys::user_price, keys::ship_index, keys::ship_endurance_capacity,
-          keys::current_bullet_index, keys::level_no, keys::pirate_score, keys::mission_reward, keys::button_type,
-          keys::weapon_index, keys::boosted})
+         {keys::first_time, keys::unlocked_level, keys::user_price, keys::ship_index,
+          keys::ship_endurance_capacity, keys::current_bullet_index, keys::level_no, keys::pirate_score,
+          keys::mission_reward, keys::button_type, keys::weapon_index, keys::boosted})
         names.reserve(std::string(key), progress);
     const std::string option = "a player-option key";
     for (const auto& r : option_ranges()) names.reserve(std::string(r.key), option);

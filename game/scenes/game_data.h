@@ -12,7 +12,7 @@ struct ship_info {
     std::string name;
     std::string save_name;  // the store key of its owned flag
     int price = 0;
-    float power = 0;        // stored as "ship_endurance_capacity"
+    float power = 0;  // stored as "ship_endurance_capacity"
     std::string power_text;
 };
 
@@ -20,10 +20,10 @@ struct weapon_info {
     std::string name;
     std::string save_name;
     int price = 0;
-    float fire_rate = 0.3f;      // seconds between shots
+    float fire_rate = 0.3f;  // seconds between shots
     float damage = 1;
-    float initial_speed = 60;    // speed factor added to the ship's
-    int look = 0;                // which shot model the art draws
+    float initial_speed = 60;  // speed factor added to the ship's
+    int look = 0;              // which shot model the art draws
 };
 
 struct game_settings {

@@ -100,8 +100,10 @@ vec3 shell_point(int i, int count, float inner, float outer, unsigned seed) {
     const float y = 1.0f - 2.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
     const float r = std::sqrt(std::max(0.0f, 1.0f - y * y));
     const float a = 2.39996323f * static_cast<float>(i) + static_cast<float>(seed % 101u);
-    const float t = 0.5f + 0.5f * engine::portable::sin(static_cast<float>(seed) * 0.013f + 1.7f * static_cast<float>(i));
-    return vec3(r * engine::portable::cos(a), y, r * engine::portable::sin(a)) * (inner + (outer - inner) * t);
+    const float t =
+        0.5f + 0.5f * engine::portable::sin(static_cast<float>(seed) * 0.013f + 1.7f * static_cast<float>(i));
+    return vec3(r * engine::portable::cos(a), y, r * engine::portable::sin(a)) *
+           (inner + (outer - inner) * t);
 }
 
 engine::object_template asteroid_template(const mission_info& mission, bool boosted) {

@@ -14,9 +14,9 @@
 #include "game/hud/hud_options.h"
 #include "game/hud/label_tracker.h"
 #include "game/hud/locked_health.h"
+#include "game/hud/lockon_enemies.h"
 #include "game/hud/objective_marker.h"
 #include "game/hud/pirate_edge_arrows.h"
-#include "game/hud/lockon_enemies.h"
 #include "game/hud/ui_bar_script.h"
 #include "game/match/in_game_settings.h"
 #include "game/scenes/match_scene.h"
@@ -259,8 +259,8 @@ engine::button& round_button(engine::scene_object& parent, std::string name, std
         menu_kit::add_fill_panel(o, o.name + "_ring", {1, 1, 1, 0.12f}, 10.0f, 0.5f * p.size.x - 10.0f);
     inner.raycast_target = false;
     if (lit) {
-        auto& glow = menu_kit::add_fill_panel(o, o.name + "_lit", {1.0f, 0.62f, 0.12f, 0.0f}, 0.0f,
-                                              0.5f * p.size.x);
+        auto& glow =
+            menu_kit::add_fill_panel(o, o.name + "_lit", {1.0f, 0.62f, 0.12f, 0.0f}, 0.0f, 0.5f * p.size.x);
         glow.raycast_target = false;
         *lit = &glow.object();
     }
@@ -589,9 +589,9 @@ hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& ri
                                      layout.pirates_left_font, colours::gold);
     hud.play_root->add_component<pirates_left_label>().label = &left;
     hud.fixed_texts.push_back(left.object().self());
-    auto& title =
-        menu_kit::add_label(*hud.play_root, "mission_title", std::to_string(mission.number) + "  " + mission.name,
-                            layout.mission_title, layout.mission_title_font, colours::muted);
+    auto& title = menu_kit::add_label(*hud.play_root, "mission_title",
+                                      std::to_string(mission.number) + "  " + mission.name,
+                                      layout.mission_title, layout.mission_title_font, colours::muted);
     hud.fixed_texts.push_back(title.object().self());
     if (!mission.briefing.empty()) {
         auto& briefing = menu_kit::add_label(*hud.play_root, "briefing", mission.briefing, layout.briefing,
@@ -646,7 +646,8 @@ hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& ri
             bool stick_side;
         } captions[] = {
             {"STEER", edge_margin + stick_size * 0.5f, edge_margin + stick_size + 22.0f, true},
-            {"ROLL", edge_margin + stick_size * 0.5f, edge_margin + stick_size + 70.0f + roll_size + 28.0f, true},
+            {"ROLL", edge_margin + stick_size * 0.5f, edge_margin + stick_size + 70.0f + roll_size + 28.0f,
+             true},
             {"FIRE (HOLD)", edge_margin + fire_size * 0.5f, edge_margin + fire_size + 28.0f, false},
             {"BOOST ON / OFF", edge_margin + fire_size + 60.0f + boost_size * 0.5f,
              edge_margin + boost_size + 40.0f, false},
@@ -657,8 +658,9 @@ hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& ri
                                 {{left ? 0.0f : 1.0f, 0.0f}, {left ? c.x : -c.x, c.y}, {330.0f, 50.0f}},
                                 layout.help_font, colours::gold);
         }
-        menu_kit::add_label(side, "controls_help_caption", "PAUSE", {{1.0f, 1.0f}, {-edge_margin - 60.0f, -190.0f},
-                            {200.0f, 50.0f}}, layout.help_font, colours::gold);
+        menu_kit::add_label(side, "controls_help_caption", "PAUSE",
+                            {{1.0f, 1.0f}, {-edge_margin - 60.0f, -190.0f}, {200.0f, 50.0f}},
+                            layout.help_font, colours::gold);
         side.set_active(false);
         sides.push_back({side.self(), l.root->self()});
     }
@@ -671,8 +673,8 @@ hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& ri
     engine::scene_object& turn_canvas = menu_kit::add_canvas(w, "turn_device", 60);
     engine::scene_object& turn = menu_kit::add_fill_group(turn_canvas, "turn_device_screen");
     menu_kit::add_fill_panel(turn, "turn_device_shade", {0.02f, 0.04f, 0.1f, 0.96f}, 0.0f, 0.0f);
-    menu_kit::add_label(turn, "turn_device_title", "TURN YOUR DEVICE", layout.turn_title, layout.turn_title_font,
-                        colours::gold);
+    menu_kit::add_label(turn, "turn_device_title", "TURN YOUR DEVICE", layout.turn_title,
+                        layout.turn_title_font, colours::gold);
     menu_kit::add_label(turn, "turn_device_hint", "Starward plays in landscape.\nThe match waits for you.",
                         layout.turn_hint, layout.turn_hint_font, colours::text);
     turn.set_active(false);
@@ -687,8 +689,8 @@ hud_parts build_hud(engine::world& w, const mission_info& mission, rig_parts& ri
 void add_distance_labels(engine::world& w, hud_parts& hud, const std::vector<label_request>& labels) {
     auto& marks = hud.labels->add_component<pirate_markers>();
     for (int i = 0; i < layout.marker_count; ++i) {
-        engine::scene_object& m =
-            widget(*hud.labels, "pirate_marker", {{0.0f, 0.0f}, {0.0f, 0.0f}, vec2(2.0f * layout.marker_half)});
+        engine::scene_object& m = widget(*hud.labels, "pirate_marker",
+                                         {{0.0f, 0.0f}, {0.0f, 0.0f}, vec2(2.0f * layout.marker_half)});
         add_corner_brackets(m, layout.marker_half, layout.marker_arm, layout.bracket_thickness,
                             {1.0f, 0.25f, 0.15f, 0.85f});
         m.set_active(false);
@@ -745,7 +747,8 @@ void add_chevron(engine::scene_object& on, color c) {
     const float dot = layout.chevron_dot;
     const vec2 places[] = {{12.0f, 0.0f}, {3.0f, 8.0f}, {3.0f, -8.0f}, {-6.0f, 16.0f}, {-6.0f, -16.0f}};
     for (const vec2 p : places)
-        menu_kit::add_panel(on, "chevron_dot", {{0.5f, 0.5f}, p, vec2(dot)}, c, 0.5f * dot).raycast_target = false;
+        menu_kit::add_panel(on, "chevron_dot", {{0.5f, 0.5f}, p, vec2(dot)}, c, 0.5f * dot).raycast_target =
+            false;
 }
 
 // A widget the guidance moves by its screen position: no anchoring, sized `size`.
@@ -778,8 +781,7 @@ void add_guidance(engine::world& w, hud_parts& hud, const rig_parts& rig) {
     objective.ship = rig.ship->self();
     objective.waypoint_navigator = rig.arrow->self();
     objective.edge_margin = layout.edge_arrow_margin + 24.0f;
-    engine::scene_object& bracket = free_widget(root, "objective_marker",
-                                                vec2(2.0f * layout.objective_half));
+    engine::scene_object& bracket = free_widget(root, "objective_marker", vec2(2.0f * layout.objective_half));
     add_corner_brackets(bracket, layout.objective_half, layout.objective_arm, layout.bracket_thickness + 1.0f,
                         objective_colour);
     bracket.set_active(false);
@@ -818,9 +820,9 @@ void add_guidance(engine::world& w, hud_parts& hud, const rig_parts& rig) {
     auto& fill = menu_kit::add_fill_panel(bar, "locked_health_fill", hostile, 3.0f, 3.0f);
     fill.fill_method = engine::image::fill::horizontal;
     fill.raycast_target = false;
-    auto& hits_left = menu_kit::add_label(panel, "locked_health_hits", "", layout.locked_hits,
-                                          layout.locked_hits_font, colours::text,
-                                          engine::text_label::alignment::middle_right);
+    auto& hits_left =
+        menu_kit::add_label(panel, "locked_health_hits", "", layout.locked_hits, layout.locked_hits_font,
+                            colours::text, engine::text_label::alignment::middle_right);
     panel.set_active(false);
     health.panel = panel.self();
     health.filler = &fill;

@@ -73,7 +73,8 @@ vec3 spread_point(int i, int count, float radius, unsigned seed) {
         count > 1 ? 1.0f - 2.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(count) : 0.0f;
     const float r = std::sqrt(std::max(0.0f, 1.0f - y * y));
     const float a = golden * static_cast<float>(i) + static_cast<float>(seed % 97u) * 0.37f;
-    const float wobble = 0.75f + 0.25f * engine::portable::sin(static_cast<float>(seed + 31u * static_cast<unsigned>(i)));
+    const float wobble =
+        0.75f + 0.25f * engine::portable::sin(static_cast<float>(seed + 31u * static_cast<unsigned>(i)));
     // Flattened: the pirates' haunts lie mostly around the route, not far above or below it.
     return vec3(r * engine::portable::cos(a), 0.45f * y, r * engine::portable::sin(a)) * radius * wobble;
 }
@@ -269,9 +270,10 @@ void build_comet(engine::scene_object& group, const mission_info& mission, const
     const float r = 5200.0f;
     for (int k = 0; k < 4; ++k) {
         const float a = 1.5707963f * static_cast<float>(k) + 0.4f * static_cast<float>(mission.number);
-        mover.positions.emplace_back(
-            child(loop, "comet_point_" + std::to_string(k),
-                  centre + vec3(engine::portable::cos(a) * r, 900.0f + 500.0f * engine::portable::sin(a * 2.0f), engine::portable::sin(a) * r)));
+        mover.positions.emplace_back(child(
+            loop, "comet_point_" + std::to_string(k),
+            centre + vec3(engine::portable::cos(a) * r, 900.0f + 500.0f * engine::portable::sin(a * 2.0f),
+                          engine::portable::sin(a) * r)));
     }
     engine::scene_object& comet = child(loop, "comet", centre);
     const art::mission_look& look = art::mission_art(mission.look);
@@ -351,8 +353,10 @@ mission_parts build_mission(engine::world& w, const mission_info& mission, const
                 const float angle =
                     6.2831853f * static_cast<float>(slot) / static_cast<float>(std::max(1, in_herd));
                 // Bosses wait a little further back, behind their pack.
-                const vec3 place = centre + (a * engine::portable::cos(angle) + b * engine::portable::sin(angle)) * wp.herd_spread -
-                                   approach * (q.boss ? 120.0f : 0.0f);
+                const vec3 place =
+                    centre +
+                    (a * engine::portable::cos(angle) + b * engine::portable::sin(angle)) * wp.herd_spread -
+                    approach * (q.boss ? 120.0f : 0.0f);
                 const std::string body_name = "pirate_drone_" + id + "_" + two_digits(pirate_number++);
                 engine::scene_object& body = build_pirate(herd, q, body_name, place, approach, rig, fx, shot);
                 if (q.boss) out.labels.push_back({&body, "WARLORD", {1.0f, 0.55f, 0.2f, 1.0f}, false});

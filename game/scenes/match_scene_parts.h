@@ -145,7 +145,8 @@ private:
 // The controls overlay of a player's first match: labels over the stick, FIRE, BOOST,
 // the roll buttons and pause, shown while "controls_help_shown" reads 0 and stored as 1 once
 // it has shown. It never pauses or takes a press: it goes after `seconds` of the match or at
-// the first touch or click after its captions appear. The settings screen writes 0 to the key to show it again.
+// the first touch or click after its captions appear. The settings screen writes 0 to the key to show it
+// again.
 inline constexpr std::string_view controls_help_key = "controls_help_shown";
 class controls_overlay final : public engine::component {
 public:

@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/store/store.h"
+#include "game/core/camera_shake.h"
 #include "game/core/saved_progress.h"
 #include "game/environment/rotation_reset.h"
 #include "game/match/jump_gate_manager.h"
@@ -19,7 +20,6 @@
 #include "game/scenes/match_scene_parts.h"
 #include "game/ship/bullet_self.h"
 #include "game/ship/camera_rig.h"
-#include "game/core/camera_shake.h"
 #include "game/ship/firing.h"
 #include "game/ship/ship_controller.h"
 

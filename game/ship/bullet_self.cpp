@@ -4,8 +4,8 @@
 
 #include "engine/core/world.h"
 #include "game/core/audio_manager.h"
-#include "game/core/static_astroid_name.h"
 #include "game/core/camera_shake.h"
+#include "game/core/static_astroid_name.h"
 #include "game/ship/ship_controller.h"
 
 namespace game {

@@ -1,10 +1,10 @@
 #include "engine/core/world.h"
 #include "engine/store/store.h"
 #include "game/core/audio_manager.h"
+#include "game/core/camera_shake.h"
 #include "game/core/object_pooler.h"
 #include "game/core/saved_progress.h"
 #include "game/core/static_astroid_name.h"
-#include "game/core/camera_shake.h"
 #include "game/ship/ship_controller.h"
 
 namespace game {

@@ -1,12 +1,12 @@
 #include <string_view>
 
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "game/core/audio_manager.h"
-#include "game/hud/ui_bar_script.h"
-#include "game/match/in_game_settings.h"
 #include "game/core/camera_shake.h"
 #include "game/core/player_options.h"
-#include "engine/input/input.h"
+#include "game/hud/ui_bar_script.h"
+#include "game/match/in_game_settings.h"
 #include "game/ship/firing.h"
 #include "game/ship/ship_controller.h"
 

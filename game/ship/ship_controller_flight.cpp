@@ -23,7 +23,8 @@ namespace {
     register_static(
         "z", [] { return nlohmann::json(ship_controller::z); }, [] { ship_controller::z = 0.0f; });
     register_static(
-        "speed", [] { return nlohmann::json(ship_controller::speed); }, [] { ship_controller::speed = 70.0f; });
+        "speed", [] { return nlohmann::json(ship_controller::speed); },
+        [] { ship_controller::speed = 70.0f; });
     register_static(
         "self_ship_transform",
         [] {

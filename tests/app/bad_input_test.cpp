@@ -59,19 +59,32 @@ TEST(BadInput, NumericOptionsRefuseNanInfinityNegativesAndValuesPastTheirType) {
         const char* value;
     };
     const option_case cases[] = {
-        {"--seconds", "nan"},          {"--seconds", "inf"},
-        {"--seconds", "-1"},           {"--report-every", "nan"},
-        {"--report-every", "-0.5"},    {"--seed", "-1"},
-        {"--seed", "18446744073709551616"}, {"--seed", "1.5"},
-        {"--frames", "-1"},            {"--frames", "9223372036854775808"},
-        {"--frames", "nan"},           {"--history", "-1"},
-        {"--history", "18446744073709551616"}, {"--hash-every", "-1"},
-        {"--hash-every", "9223372036854775808"}, {"--fps", "0"},
-        {"--fps", "1001"},             {"--fps", "nan"},
-        {"--pref", "a=2147483648"},    {"--pref", "a=-2147483649"},
-        {"--pref-float", "a=nan"},     {"--pref-float", "a=-inf"},
-        {"--pref-float", "a=1e39"},     {"--window-size", "0x720"},
-        {"--window-size", "1280x"},    {"--window-size", "1280x720x2"},
+        {"--seconds", "nan"},
+        {"--seconds", "inf"},
+        {"--seconds", "-1"},
+        {"--report-every", "nan"},
+        {"--report-every", "-0.5"},
+        {"--seed", "-1"},
+        {"--seed", "18446744073709551616"},
+        {"--seed", "1.5"},
+        {"--frames", "-1"},
+        {"--frames", "9223372036854775808"},
+        {"--frames", "nan"},
+        {"--history", "-1"},
+        {"--history", "18446744073709551616"},
+        {"--hash-every", "-1"},
+        {"--hash-every", "9223372036854775808"},
+        {"--fps", "0"},
+        {"--fps", "1001"},
+        {"--fps", "nan"},
+        {"--pref", "a=2147483648"},
+        {"--pref", "a=-2147483649"},
+        {"--pref-float", "a=nan"},
+        {"--pref-float", "a=-inf"},
+        {"--pref-float", "a=1e39"},
+        {"--window-size", "0x720"},
+        {"--window-size", "1280x"},
+        {"--window-size", "1280x720x2"},
     };
     save_dir dir;
     for (const auto& c : cases) {
@@ -82,8 +95,8 @@ TEST(BadInput, NumericOptionsRefuseNanInfinityNegativesAndValuesPastTheirType) {
         EXPECT_NE(r.output.find(c.value), std::string::npos) << r.output;
     }
     // The ends of each range are fine.
-    const auto r = run_plain(dir, {"--seed", "18446744073709551615", "--frames", "0", "--history", "0", "--fps",
-                                   "1000", "--pref", "a=-2147483648", "--pref-float", "b=-3.4e38"});
+    const auto r = run_plain(dir, {"--seed", "18446744073709551615", "--frames", "0", "--history", "0",
+                                   "--fps", "1000", "--pref", "a=-2147483648", "--pref-float", "b=-3.4e38"});
     EXPECT_EQ(r.exit_code, 0) << r.output;
 }
 
@@ -114,9 +127,10 @@ TEST(BadInput, DataNumbersTooLargeForADoubleAreExitTwoNamingFileAndEntry) {
         const char* entry;  // the first number of the file is the one replaced
     };
     const data_case cases[] = {
-        {"ships.json", "ships[0].price"},       {"weapons.json", "weapons[0]."},
-        {"missions.json", "missions[0].number"}, {"match_sounds.json", "sounds[0]."},
-        {"menu_sounds.json", "sounds[0].volume"}, {"sounds.json", "sample_rate"},          {"settings.json", "privacy_policy_url"},
+        {"ships.json", "ships[0].price"},         {"weapons.json", "weapons[0]."},
+        {"missions.json", "missions[0].number"},  {"match_sounds.json", "sounds[0]."},
+        {"menu_sounds.json", "sounds[0].volume"}, {"sounds.json", "sample_rate"},
+        {"settings.json", "privacy_policy_url"},
     };
     save_dir dir;
     for (const auto& c : cases) {
@@ -162,12 +176,17 @@ TEST(BadInput, SaveNamesAreUniqueKeysAndDataListsAndTextsHaveMaxima) {
         {"weapons.json", [](json& d) { d["weapons"][0]["save_name"] = "music_volume"; },
          "weapons.json: weapons[0].save_name: \"music_volume\" is already used by a player-option key"},
         {"weapons.json", [](json& d) { d["weapons"][1]["save_name"] = "custom_layout_fire_x"; },
-         "weapons.json: weapons[1].save_name: \"custom_layout_fire_x\" is already used by a player-option key"},
+         "weapons.json: weapons[1].save_name: \"custom_layout_fire_x\" is already used by a player-option "
+         "key"},
         {"ships.json", [](json& d) { d["ships"][1]["save_name"] = "owned\nflag"; },
          "ships.json: ships[1].save_name: is not a usable store key: byte 5 is a control character"},
         {"ships.json", [](json& d) { d["ships"][1]["save_name"] = ""; },
          "ships.json: ships[1].save_name: is not a usable store key: it is empty"},
-        {"ships.json", [](json& d) { d["ships"] = json::array(); for (int i = 0; i < 1001; ++i) d["ships"].push_back(1); },
+        {"ships.json",
+         [](json& d) {
+             d["ships"] = json::array();
+             for (int i = 0; i < 1001; ++i) d["ships"].push_back(1);
+         },
          "ships.json: ships: has 1001 entries, at most 1000"},
         {"missions.json", [](json& d) { d["missions"][4]["briefing"] = std::string(5000, 'b'); },
          "missions.json: missions[4].briefing: is 5000 bytes long, at most 4096"},
@@ -191,7 +210,8 @@ TEST(BadInput, SaveNamesAreUniqueKeysAndDataListsAndTextsHaveMaxima) {
 TEST(BadInput, ScriptedKeysWithBlanksInTheirNamesRun) {
     save_dir dir;
     const fs::path script = dir.path() / "keys.txt";
-    std::ofstream(script) << "0.1 key left shift down\n0.2 key keypad # down\n0.5 key left shift up\n1 quit\n";
+    std::ofstream(script)
+        << "0.1 key left shift down\n0.2 key keypad # down\n0.5 key left shift up\n1 quit\n";
     const auto r = run_plain(dir, {"--script", script.string(), "--frames", "120"});
     EXPECT_EQ(r.exit_code, 0) << r.output;
 }

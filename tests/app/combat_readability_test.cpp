@@ -178,7 +178,8 @@ TEST_P(CombatReadability, APirateAtTheEndOfTheShotReachReadsAsAShipAndABossLarge
         int tallest_pirate = 0;
         for (int look = 0; look < art::pirate_look_count; ++look) {
             SCOPED_TRACE("look " + std::to_string(look));
-            const footprint f = compare(shoot(p.mission, enemy(false, look, p.where, p.heading), "pirate"), empty);
+            const footprint f =
+                compare(shoot(p.mission, enemy(false, look, p.where, p.heading), "pirate"), empty);
             tallest_pirate = std::max(tallest_pirate, f.h());
             RecordProperty(std::string("pirate_px_") + p.what + std::to_string(look), f.h());
             std::printf("%dp %s pirate %d: %d x %d px, luma %.0f (upper quartile %.0f) against %.0f\n",
@@ -188,7 +189,8 @@ TEST_P(CombatReadability, APirateAtTheEndOfTheShotReachReadsAsAShipAndABossLarge
             EXPECT_GT(f.bright, f.around + 60.0f) << "with a bright rim and glows";
         }
         for (int look = 0; look < art::boss_look_count; ++look) {
-            const footprint boss = compare(shoot(p.mission, enemy(true, look, p.where, p.heading), "boss"), empty);
+            const footprint boss =
+                compare(shoot(p.mission, enemy(true, look, p.where, p.heading), "boss"), empty);
             std::printf("%dp %s boss %d: %d x %d px\n", app_->height(), p.what, look, boss.w(), boss.h());
             EXPECT_GT(boss.h(), tallest_pirate) << "a boss stays larger than any pirate, look " << look;
         }
@@ -200,17 +202,18 @@ TEST_P(CombatReadability, EveryShotWithin150UnitsAheadIsABrightTracer) {
     for (int weapon = 0; weapon < art::weapon_look_count; ++weapon) {
         for (float ahead : {15.0f, 75.0f, 150.0f}) {
             SCOPED_TRACE("weapon " + std::to_string(weapon) + " at " + std::to_string(ahead));
-            const footprint f = compare(shoot(4,
-                                              [&](engine::world& w) {
-                                                  auto& shot = w.create_object("shot");
-                                                  shot.transform().local_position = {0, 0, ahead};
-                                                  art::add_player_shot_model(shot, weapon);
-                                              },
-                                              "shot"),
+            const footprint f = compare(shoot(
+                                            4,
+                                            [&](engine::world& w) {
+                                                auto& shot = w.create_object("shot");
+                                                shot.transform().local_position = {0, 0, ahead};
+                                                art::add_player_shot_model(shot, weapon);
+                                            },
+                                            "shot"),
                                         empty);
             if (ahead == 150.0f)
-                std::printf("%dp weapon %d at 150: %d x %d px, luma %.0f against %.0f\n", app_->height(), weapon,
-                            f.w(), f.h(), f.inside, f.around);
+                std::printf("%dp weapon %d at 150: %d x %d px, luma %.0f against %.0f\n", app_->height(),
+                            weapon, f.w(), f.h(), f.inside, f.around);
             EXPECT_GE(std::min(f.w(), f.h()), 2.0f * lines());
             EXPECT_GE(std::max(f.w(), f.h()), 10.0f * lines());
             EXPECT_GT(f.inside, f.around + 40.0f) << "bright";

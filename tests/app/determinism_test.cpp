@@ -2,9 +2,9 @@
 // window, with fixed or uneven frame lengths.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "game_run.h"
@@ -19,7 +19,9 @@ game_run::result run_windowed(const save_dir& dir, std::vector<std::string> args
     return run(dir, std::move(args), false, game_run::frontend::window);
 }
 
-std::string hash_of(const game_run::result& r) { return r.dump.value("state_hash", std::string("missing")); }
+std::string hash_of(const game_run::result& r) {
+    return r.dump.value("state_hash", std::string("missing"));
+}
 
 // The "step S hash H" lines of a run's output.
 std::vector<std::string> hash_lines(const std::string& output) {
@@ -29,7 +31,8 @@ std::vector<std::string> hash_lines(const std::string& output) {
     while (std::getline(lines, line)) {
         unsigned long long step = 0;
         char hash[17] = {};
-        if (std::sscanf(line.c_str(), "step %llu hash %16[0-9a-f]", &step, hash) == 2 && std::strlen(hash) == 16)
+        if (std::sscanf(line.c_str(), "step %llu hash %16[0-9a-f]", &step, hash) == 2 &&
+            std::strlen(hash) == 16)
             out.push_back(line);
     }
     return out;
@@ -39,8 +42,8 @@ TEST(Determinism, ABotMatchReplaysToTheSameHashes) {
     save_dir dir;
     const auto recording = (dir.path() / "match.rec").string();
     auto args = game_run::seeded_prefs();
-    for (const char* a : {"--scene", "one_way", "--pref", "level_no=3", "--seed", "11", "--bot", "--seconds", "25",
-                          "--hash-every", "100", "--record"})
+    for (const char* a : {"--scene", "one_way", "--pref", "level_no=3", "--seed", "11", "--bot", "--seconds",
+                          "25", "--hash-every", "100", "--record"})
         args.push_back(a);
     args.push_back(recording);
     const auto recorded = run(dir, args);
@@ -109,7 +112,8 @@ TEST(Determinism, ARecordingMadeInAWindowReplaysHeadlessToTheSameHash) {
     std::ofstream(script) << "0.5 key w down\n1.5 key w up\n1.6 key space down\n2.5 key space up\n";
     const auto recording = dir.path() / "window.rec";
     auto args = game_run::seeded_prefs();
-    for (const std::string a : {"--scene", "one_way", "--seed", "4", "--seconds", "3", "--script"}) args.push_back(a);
+    for (const std::string a : {"--scene", "one_way", "--seed", "4", "--seconds", "3", "--script"})
+        args.push_back(a);
     args.push_back(script.string());
     args.push_back("--record");
     args.push_back(recording.string());

@@ -112,8 +112,8 @@ inline result run(const save_dir& dir, std::vector<std::string> args, bool objec
     const std::string tag = std::to_string(serial++);
     const fs::path dump = dir.path() / ("dump_" + tag + ".json");
     const fs::path output = dir.path() / ("output_" + tag + ".txt");
-    std::vector<std::string> argv{program.string(), "--save-dir", (dir.path() / "save").string(), "--dump-state",
-                                  dump.string()};
+    std::vector<std::string> argv{program.string(), "--save-dir", (dir.path() / "save").string(),
+                                  "--dump-state", dump.string()};
     if (mode == frontend::headless) argv.insert(argv.begin() + 1, "--headless");
     if (objects) argv.push_back("--dump-objects");
     argv.insert(argv.end(), args.begin(), args.end());
@@ -124,7 +124,8 @@ inline result run(const save_dir& dir, std::vector<std::string> args, bool objec
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (mode == frontend::window && (entry.starts_with("ASAN_OPTIONS=") || entry.starts_with("SDL_AUDIODRIVER=")))
+        if (mode == frontend::window &&
+            (entry.starts_with("ASAN_OPTIONS=") || entry.starts_with("SDL_AUDIODRIVER=")))
             continue;
         env.push_back(entry);
     }

@@ -93,7 +93,8 @@ void after_the_win(std::ostringstream& s, const device& d, double row, bool back
     taps(s, d, t, {act::down, act::down, act::press});
     t += 3.0;
     // Hangar: from the ships tab to the arrows, the next ship, then up and down to its Buy.
-    t = taps(s, d, t, {act::right, act::right, act::right, act::press, act::up, act::left, act::down, act::press});
+    t = taps(s, d, t,
+             {act::right, act::right, act::right, act::press, act::up, act::left, act::down, act::press});
     t += 4.0;  // the bought ship launches
     taps(s, d, t, {act::back});
     t += 3.0;
@@ -144,7 +145,8 @@ TEST_P(keys_only, TheWholeTourWithoutAPointer) {
     const result first = game_run::run(
         probe_dir, {"--script", write(probe_dir, "probe.txt", probe.str()), "--seconds", "150"});
     ASSERT_EQ(first.exit_code, 0) << first.output;
-    ASSERT_EQ(scene_names(first), (std::vector<std::string>{"main_menu", "level_select", "one_way", "level_select"}))
+    ASSERT_EQ(scene_names(first),
+              (std::vector<std::string>{"main_menu", "level_select", "one_way", "level_select"}))
         << d.name << ": the keys reach mission 1 and the pilot wins it";
     const double game_won = won_at(first);
     ASSERT_GT(game_won, 0.0);
@@ -174,7 +176,8 @@ TEST_P(keys_only, TheWholeTourWithoutAPointer) {
     EXPECT_NEAR(r.float_pref("stick_sensitivity"), 1.1f, 1e-4f) << "two steps up from 1";
 }
 
-INSTANTIATE_TEST_SUITE_P(devices, keys_only, ::testing::Values(0, 1),
-                         [](const auto& info) { return std::string(info.param == 0 ? "keyboard" : "gamepad"); });
+INSTANTIATE_TEST_SUITE_P(devices, keys_only, ::testing::Values(0, 1), [](const auto& info) {
+    return std::string(info.param == 0 ? "keyboard" : "gamepad");
+});
 
 }  // namespace

@@ -19,7 +19,8 @@ TEST(MixerPeak, TheLoudestFightOfTheLastMissionStaysUnderMinusOneDecibelFullScal
     game_run::save_dir dir;
     const auto raw = dir.path() / "mix.raw";
     std::vector<std::string> args = game_run::seeded_prefs();
-    for (std::string a : {"--scene", "one_way", "--pref", "level_no=18", "--seed", "1", "--bot", "--seconds", "12"})
+    for (std::string a :
+         {"--scene", "one_way", "--pref", "level_no=18", "--seed", "1", "--bot", "--seconds", "12"})
         args.push_back(a);
     const auto r = game_run::run(dir, args, false, game_run::frontend::window, game_run::binary(),
                                  {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string()});

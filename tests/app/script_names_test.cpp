@@ -23,16 +23,19 @@ TEST(ScriptNames, AnUnknownNameStopsTheRunWithExitTwoNamingTheLine) {
         {"0.5 button no_such_button click", "button no_such_button: no active object", true},
         {"0.5 scroll no_such_scroll_bar 0.5", "scroll no_such_scroll_bar", true},
         {"0.5 call no_such_component go", "no active component no_such_component", true},
-        {"0.5 call audio_manager no_such_operation", "audio_manager has no operation no_such_operation", true},
+        {"0.5 call audio_manager no_such_operation", "audio_manager has no operation no_such_operation",
+         true},
         {"0.5 load hangr", "no scene named \"hangr\"", false},
     };
     save_dir dir;
     const fs::path script = dir.path() / "typo.txt";
     for (const auto& c : cases) {
-        std::ofstream(script, std::ios::trunc) << "# a typo on line 3\n0.1 joystick 0 0\n" << c.line << "\n30 quit\n";
+        std::ofstream(script, std::ios::trunc) << "# a typo on line 3\n0.1 joystick 0 0\n"
+                                               << c.line << "\n30 quit\n";
         const auto r = game_run::run(dir, {"--script", script.string(), "--seconds", "20"});
         EXPECT_EQ(r.exit_code, 2) << c.line << ": " << r.output;
-        EXPECT_NE(r.output.find(script.string() + ": line 3: "), std::string::npos) << c.line << ": " << r.output;
+        EXPECT_NE(r.output.find(script.string() + ": line 3: "), std::string::npos)
+            << c.line << ": " << r.output;
         EXPECT_NE(r.output.find(c.problem), std::string::npos) << c.line << ": " << r.output;
         if (!c.runs) {
             EXPECT_TRUE(r.dump.is_null()) << c.line;

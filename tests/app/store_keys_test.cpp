@@ -21,7 +21,10 @@ TEST(StoreKeys, APrefKeyTheStoreWouldRefuseIsExitTwoWithAMessage) {
         const char* problem;
     };
     const key_case cases[] = {
-        {"--pref", "bad\xff" "key", "byte 3 is not valid UTF-8"},
+        {"--pref",
+         "bad\xff"
+         "key",
+         "byte 3 is not valid UTF-8"},
         {"--pref-float", "tab\there", "byte 3 is a control character"},
         {"--pref", std::string(300, 'k'), "300 bytes long"},
         {"--pref", "\xc3", "byte 0 is not valid UTF-8"},
@@ -42,9 +45,11 @@ TEST(StoreKeys, ASaveHoldingAMalformedKeyLoadsAndDumpsItEscaped) {
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((dir.path() / "save" / "progress.sqlite3").c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO settings (key, type, value) VALUES (CAST(X'6261640A' AS TEXT), 'int', 5),"
-                                   " (CAST(X'62FF' AS TEXT), 'int', 6)",
-                               nullptr, nullptr, nullptr),
+        ASSERT_EQ(sqlite3_exec(
+                      db,
+                      "INSERT INTO settings (key, type, value) VALUES (CAST(X'6261640A' AS TEXT), 'int', 5),"
+                      " (CAST(X'62FF' AS TEXT), 'int', 6)",
+                      nullptr, nullptr, nullptr),
                   SQLITE_OK)
             << sqlite3_errmsg(db);
         sqlite3_close(db);
@@ -75,8 +80,8 @@ TEST(StoreKeys, LogLinesThatAreNotUtf8AreEscapedInTheDump) {
 TEST(StoreKeys, PrefKeysWithBlanksSurviveARecordingAndItsReplay) {
     save_dir dir;
     const fs::path recording = dir.path() / "run.rec";
-    const auto recorded = game_run::run(
-        dir, {"--pref", "my saved key=42", "--pref-float", "a b c=0.5", "--record", recording.string(), "--frames", "5"});
+    const auto recorded = game_run::run(dir, {"--pref", "my saved key=42", "--pref-float", "a b c=0.5",
+                                              "--record", recording.string(), "--frames", "5"});
     ASSERT_EQ(recorded.exit_code, 0) << recorded.output;
     save_dir fresh;
     const auto replayed = game_run::run(fresh, {"--replay", recording.string()});

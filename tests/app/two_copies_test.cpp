@@ -18,7 +18,8 @@ using game_run::save_dir;
 
 TEST(TwoCopies, TheSecondShowsTheRealProgressReadOnlyAndSaysSoWhileTheFirstKeepsWriting) {
     save_dir dir;
-    ASSERT_EQ(game_run::run(dir, {"--pref", "first_time=1", "--pref", "user_price=31337", "--frames", "2"}).exit_code,
+    ASSERT_EQ(game_run::run(dir, {"--pref", "first_time=1", "--pref", "user_price=31337", "--frames", "2"})
+                  .exit_code,
               0);
 
     // The first copy records to a pipe the test reads: once a piece of the recording has
@@ -40,9 +41,18 @@ TEST(TwoCopies, TheSecondShowsTheRealProgressReadOnlyAndSaysSoWhileTheFirstKeeps
                              "92 button buy_ship_button click\n";
     const fs::path first_dump = dir.path() / "first.json";
     const fs::path first_output = dir.path() / "first.txt";
-    std::vector<std::string> argv{game_run::binary().string(), "--headless", "--save-dir",
-                                  (dir.path() / "save").string(), "--dump-state", first_dump.string(), "--record",
-                                  pipe.string(), "--script", script.string(), "--frames", "6000"};
+    std::vector<std::string> argv{game_run::binary().string(),
+                                  "--headless",
+                                  "--save-dir",
+                                  (dir.path() / "save").string(),
+                                  "--dump-state",
+                                  first_dump.string(),
+                                  "--record",
+                                  pipe.string(),
+                                  "--script",
+                                  script.string(),
+                                  "--frames",
+                                  "6000"};
     std::vector<char*> raw;
     for (auto& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
@@ -77,7 +87,8 @@ TEST(TwoCopies, TheSecondShowsTheRealProgressReadOnlyAndSaysSoWhileTheFirstKeeps
     std::stringstream text;
     text << std::ifstream(first_output).rdbuf();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
-    EXPECT_EQ(text.str().find("saved"), std::string::npos) << "the first copy saves throughout: " << text.str();
+    EXPECT_EQ(text.str().find("saved"), std::string::npos)
+        << "the first copy saves throughout: " << text.str();
 
     const auto after = game_run::run(dir, {"--frames", "2"});
     ASSERT_EQ(after.exit_code, 0) << after.output;

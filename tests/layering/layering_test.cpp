@@ -66,8 +66,8 @@ std::vector<std::string> problems(const std::vector<source_file>& files, const m
             if (header.empty()) continue;
             const std::string where = f.path + ":" + std::to_string(no) + ": ";
             // The start-up benchmark's floor is a bare SDL window by definition.
-            const bool in_platform = f.path.find("engine/platform/") != std::string::npos ||
-                                     f.path == "bench/bare_window.cpp";
+            const bool in_platform =
+                f.path.find("engine/platform/") != std::string::npos || f.path == "bench/bare_window.cpp";
             if (starts_with(f.path, "engine/") &&
                 (starts_with(header, "game/") || starts_with(header, "app/")))
                 out.push_back(where + "the engine includes " + header);
@@ -174,7 +174,8 @@ TEST(Layering, EachRuleCatchesItsBreach) {
         {{"engine/platform/sdl/app.cpp", "#include <SDL2/SDL.h>\n#include <epoxy/gl.h>\n"}, ""},
         {{"tests/engine/platform/t.cpp", "#include <SDL.h>\n"}, ""},
         {{"bench/bare_window.cpp", "#include <SDL2/SDL.h>\n"}, ""},
-        {{"bench/window_bench.cpp", "#include <SDL2/SDL.h>\n"}, "only engine/platform/ may include SDL2/SDL.h"},
+        {{"bench/window_bench.cpp", "#include <SDL2/SDL.h>\n"},
+         "only engine/platform/ may include SDL2/SDL.h"},
         {{"app/session.cpp", "#include \"game/game.h\"\n#include \"engine/core/world.h\"\n"}, ""},
         {{"game/ship/s.cpp", "#include \"game/hud/bar.h\"\n#include \"game/game.h\"\n"}, ""},
         {{"game/hud/bar.cpp", "// #include \"game/ship/x.h\" is what we avoid\n"}, ""},

@@ -31,7 +31,8 @@ std::vector<report> parse_reports(const std::string& output) {
         char scene[64] = {};
         double game_time = 0;
         unsigned long objects = 0;
-        if (std::sscanf(line.c_str(), "report time %lf game_time %lf scene %63s rss_kib %ld objects %lu wal_bytes %llu",
+        if (std::sscanf(line.c_str(),
+                        "report time %lf game_time %lf scene %63s rss_kib %ld objects %lu wal_bytes %llu",
                         &r.time, &game_time, scene, &r.rss_kib, &objects, &r.wal_bytes) == 6) {
             r.scene = scene;
             out.push_back(r);
@@ -45,8 +46,8 @@ TEST(Soak, HoursOfCampaignKeepMemoryAndTheSaveSteady) {
     const double seconds = env ? std::atof(env) : 4 * 3600.0;
     const double warm_up = std::min(600.0, seconds / 4);
     game_run::save_dir dir;
-    const auto r = game_run::run(dir, {"--scene", "main_menu", "--campaign", "--seconds", std::to_string(seconds),
-                                       "--report-every", "60", "--history", "1000"});
+    const auto r = game_run::run(dir, {"--scene", "main_menu", "--campaign", "--seconds",
+                                       std::to_string(seconds), "--report-every", "60", "--history", "1000"});
     ASSERT_EQ(r.exit_code, 0) << r.output.substr(0, 4000);
     EXPECT_EQ(r.output.find("LeakSanitizer"), std::string::npos) << r.output.substr(0, 4000);
 

@@ -30,7 +30,8 @@ mixer::mixer(const options& o)
       scratch_(block_frames, 0.0f),
       stream_scratch_(std::size_t(block_frames * int(max_pitch) + 4), 0.0f),
       max_wait_samples_(std::max(1, int(std::lround(o.max_wait_seconds * float(o.sample_rate))))),
-      release_coeff_(float(std::exp(-1.0 / std::max(1.0, double(o.limiter_release_seconds) * o.sample_rate)))) {
+      release_coeff_(
+          float(std::exp(-1.0 / std::max(1.0, double(o.limiter_release_seconds) * o.sample_rate)))) {
     active_.reserve(voices_.size());
 }
 
@@ -140,7 +141,8 @@ void mixer::set_volume(int voice, float volume) {
 }
 
 void mixer::set_pitch(int voice, float pitch) {
-    if (find(voice)) post({op::pitch, false, voice, std::clamp(pitch, 0.0f, max_pitch), 1, nullptr, nullptr, 0});
+    if (find(voice))
+        post({op::pitch, false, voice, std::clamp(pitch, 0.0f, max_pitch), 1, nullptr, nullptr, 0});
 }
 
 void mixer::set_loop(int voice, bool loop) {

@@ -47,8 +47,8 @@ public:
         int max_voices = 1024;        // create_voice() returns 0 (no voice) beyond this
         int command_capacity = 4096;  // a fuller queue spills into a game-side backlog
         float fade_in_seconds = 0.002f;
-        float fade_seconds = 0.005f;  // stop, restart, volume, listener volume and pause
-        float max_wait_seconds = 0.25f;  // a one-shot not yet made is dropped after this
+        float fade_seconds = 0.005f;       // stop, restart, volume, listener volume and pause
+        float max_wait_seconds = 0.25f;    // a one-shot not yet made is dropped after this
         float limiter_ceiling = 0.89125f;  // just under -1 dBFS (0.891251 rounds above it)
         float limiter_release_seconds = 0.15f;
     };
@@ -108,7 +108,7 @@ private:
     struct game_voice {
         bool in_use = false;
         bool playing = false;
-        std::uint64_t token = 0;  // of the latest play
+        std::uint64_t token = 0;               // of the latest play
         std::shared_ptr<audio_stream> stream;  // of the latest play, when it streams
     };
     struct in_flight {
@@ -125,11 +125,11 @@ private:
         const audio_clip* clip = nullptr;
         audio_stream* stream = nullptr;
         std::uint64_t token = 0;
-        double position = 0;  // in clip samples; for a stream, the fraction between s0 and s1
+        double position = 0;   // in clip samples; for a stream, the fraction between s0 and s1
         float s0 = 0, s1 = 0;  // a stream's two samples around the position
         bool primed = false;   // a stream has delivered its first two samples
         int waited = 0;        // output samples spent waiting for a clip to be made
-        double step = 1;      // clip samples per output sample
+        double step = 1;       // clip samples per output sample
         float gain = 0, target = 0, gain_step = 0;
         int ramp_left = 0;
         bool active = false, loop = false, stopping = false;

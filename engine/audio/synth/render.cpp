@@ -89,7 +89,10 @@ struct layer_call {
 class onset_voice {
 public:
     onset_voice(const layer_spec& l, const layer_call& call, float freq_scale, float gain, float rate)
-        : l_(&l), rate_(rate), gain_(gain), drone_(call.drone_loop > 0),
+        : l_(&l),
+          rate_(rate),
+          gain_(gain),
+          drone_(call.drone_loop > 0),
           env_(l.env, float(drone_ ? call.drone_loop : (l.length >= 0 ? l.length : call.gate_seconds)), rate),
           drive_(l.drive),
           vib_(drone_ ? whole_cycles(l.vibrato_rate, call.drone_loop) : l.vibrato_rate, rate),
@@ -135,7 +138,8 @@ public:
             flt_->set(l.filter->from, l.filter->q);
         }
         filter_moves_ = l.filter && l.filter->from != l.filter->to;
-        if (std::any_of(ratios_.begin(), ratios_.end(), [](double r) { return r != 1.0; })) dts_.resize(block);
+        if (std::any_of(ratios_.begin(), ratios_.end(), [](double r) { return r != 1.0; }))
+            dts_.resize(block);
         // Tones matched to whole cycles are the same on both sides of a drone's seam and
         // blend linearly; noise is uncorrelated with itself and needs equal-power weights.
         equal_power_ = l.wave == waveform::noise || !steady_;
@@ -261,10 +265,10 @@ struct music_timing {
     }
 };
 
-
 // One master effect, run sample by sample.
 struct fx_unit {
-    explicit fx_unit(const effect_spec& e, float rate) : kind(e.type), drive(e.type == effect_spec::kind::drive ? e.amount : 0) {
+    explicit fx_unit(const effect_spec& e, float rate)
+        : kind(e.type), drive(e.type == effect_spec::kind::drive ? e.amount : 0) {
         switch (e.type) {
             case effect_spec::kind::filter:
                 flt.emplace(e.filter.type, e.filter.poles, rate);
@@ -363,7 +367,8 @@ clip_job::clip_job(const sound_recipe& recipe, int sample_rate) : s_(std::make_u
         call.gate_seconds = recipe.length > 0 ? std::max(0.0, double(recipe.length) - l.start) : 0.0;
         call.seed = hash_name(recipe.name, std::uint32_t(i));
         const double gate = l.length >= 0 ? l.length : call.gate_seconds;
-        if (recipe.loop && l.start == 0 && l.repeat_count == 1 && gate >= loop_seconds) call.drone_loop = loop_seconds;
+        if (recipe.loop && l.start == 0 && l.repeat_count == 1 && gate >= loop_seconds)
+            call.drone_loop = loop_seconds;
         each_onset(l, call, rate, [&](const onset_call& c) { s_->onsets.push_back(c); });
     }
 }
@@ -372,8 +377,12 @@ clip_job::~clip_job() = default;
 clip_job::clip_job(clip_job&&) noexcept = default;
 clip_job& clip_job::operator=(clip_job&&) noexcept = default;
 
-bool clip_job::done() const { return s_ && s_->at == state::stage::done; }
-long long clip_job::work_done() const { return s_ ? s_->work : 0; }
+bool clip_job::done() const {
+    return s_ && s_->at == state::stage::done;
+}
+long long clip_job::work_done() const {
+    return s_ ? s_->work : 0;
+}
 
 bool clip_job::run(long long work) {
     state& s = *s_;
@@ -426,7 +435,8 @@ bool clip_job::run(long long work) {
                     s.fx_pos = 0;
                     if (r.loop) {
                         // The loop's start carries the ring-out of its end, as when it repeats.
-                        const auto warm = std::min(n, std::size_t(samples_of(warm_up_seconds(r.effects[s.effect]) + 0.5, s.rate)));
+                        const auto warm = std::min(
+                            n, std::size_t(samples_of(warm_up_seconds(r.effects[s.effect]) + 0.5, s.rate)));
                         for (std::size_t i = n - warm; i < n; ++i) s.fx->process(s.buf[i]);
                         work -= (long long)warm;
                         s.work += (long long)warm;
@@ -534,8 +544,8 @@ std::shared_ptr<const music_score> compile_music(const sound_recipe& recipe, int
                                 call.gate_seconds = gate;
                                 call.seed = hash_name(seed_name, std::uint32_t(li));
                                 each_onset(inst.layers[li], call, rate, [&](const onset_call& c) {
-                                    score->events.push_back(
-                                        {placed + timing.at(e.step) + c.offset, c, inst.gain * e.velocity * chord_gain});
+                                    score->events.push_back({placed + timing.at(e.step) + c.offset, c,
+                                                             inst.gain * e.velocity * chord_gain});
                                 });
                             }
                     }
@@ -553,7 +563,9 @@ std::shared_ptr<const music_score> compile_music(const sound_recipe& recipe, int
     return score;
 }
 
-long long loop_samples(const music_score& score) { return score.loop; }
+long long loop_samples(const music_score& score) {
+    return score.loop;
+}
 
 struct music_stream::state {
     std::shared_ptr<const music_score> score;
@@ -581,12 +593,19 @@ music_stream::music_stream(std::shared_ptr<const music_score> score) : s_(std::m
 music_stream::~music_stream() = default;
 music_stream::music_stream(music_stream&&) noexcept = default;
 
-void music_stream::set_loop(bool loop) { s_->loop = loop; }
-bool music_stream::finished() const { return s_->finished; }
-std::size_t music_stream::notes_sounding() const { return s_->notes.size(); }
+void music_stream::set_loop(bool loop) {
+    s_->loop = loop;
+}
+bool music_stream::finished() const {
+    return s_->finished;
+}
+std::size_t music_stream::notes_sounding() const {
+    return s_->notes.size();
+}
 
 std::size_t music_stream::bytes() const {
-    std::size_t b = sizeof(state) + s_->scratch.capacity() * sizeof(float) + s_->notes.capacity() * sizeof(state::note);
+    std::size_t b =
+        sizeof(state) + s_->scratch.capacity() * sizeof(float) + s_->notes.capacity() * sizeof(state::note);
     for (const auto& e : s_->score->effects) {
         if (e.type == effect_spec::kind::echo) b += std::size_t(e.delay * s_->score->rate) * sizeof(float);
         if (e.type == effect_spec::kind::reverb) b += std::size_t(0.2f * s_->score->rate) * sizeof(float);
@@ -615,7 +634,8 @@ int music_stream::render(float* out, int n) {
         const auto& e = score.events[s.next];
         const long long at = s.base + e.onset;
         if (at >= s.t + n) break;
-        s.notes.push_back({onset_voice(*e.note.layer, e.note.call, e.note.scale, e.note.gain, score.rate), e.gain, at});
+        s.notes.push_back(
+            {onset_voice(*e.note.layer, e.note.call, e.note.scale, e.note.gain, score.rate), e.gain, at});
         ++s.next;
     }
     for (std::size_t k = 0; k < s.notes.size();) {
@@ -623,7 +643,8 @@ int music_stream::render(float* out, int n) {
         long long from = note.start - s.t;
         if (from < 0 && note.voice.done() == 0) {
             // Started late (an onset past the end of its pass): catch up to now unheard.
-            for (long long skip = -from; skip > 0;) skip -= note.voice.render(s.scratch.data(), int(std::min<long long>(skip, max_block)));
+            for (long long skip = -from; skip > 0;)
+                skip -= note.voice.render(s.scratch.data(), int(std::min<long long>(skip, max_block)));
         }
         from = std::max(0LL, from);
         const int made = note.voice.render(s.scratch.data(), n - int(from));
@@ -673,10 +694,12 @@ audio_clip render(const sound_recipe& recipe, int sample_rate, int /*threads*/) 
     std::vector<float> block(music_stream::max_block);
     if (recipe.loop) {
         for (long long done = 0; done < loop;)
-            done += stream.render(block.data(), int(std::min<long long>(music_stream::max_block, loop - done)));
+            done +=
+                stream.render(block.data(), int(std::min<long long>(music_stream::max_block, loop - done)));
         clip.samples.resize(std::size_t(loop));
         for (long long done = 0; done < loop;)
-            done += stream.render(clip.samples.data() + done, int(std::min<long long>(music_stream::max_block, loop - done)));
+            done += stream.render(clip.samples.data() + done,
+                                  int(std::min<long long>(music_stream::max_block, loop - done)));
     } else {
         for (int made; (made = stream.render(block.data(), music_stream::max_block)) > 0;)
             clip.samples.insert(clip.samples.end(), block.begin(), block.begin() + made);

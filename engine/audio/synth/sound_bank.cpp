@@ -319,8 +319,9 @@ std::string describe_stats(const sound_bank& bank) {
     std::snprintf(line, sizeof line,
                   "sound bank: %zu effects made, %.1f ms on the worker, %.1f ms in frame slices, slowest %s "
                   "%.1f ms; holds %.0f KiB of effects and %.0f KiB in %zu music streams (peak %.0f KiB)",
-                  stats.size(), worker, caller, slowest_name.c_str(), slowest, double(mem.effect_bytes) / 1024.0,
-                  double(mem.stream_bytes) / 1024.0, mem.streams, double(mem.peak_bytes) / 1024.0);
+                  stats.size(), worker, caller, slowest_name.c_str(), slowest,
+                  double(mem.effect_bytes) / 1024.0, double(mem.stream_bytes) / 1024.0, mem.streams,
+                  double(mem.peak_bytes) / 1024.0);
     return line;
 }
 

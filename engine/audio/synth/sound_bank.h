@@ -53,11 +53,19 @@ public:
     static std::shared_ptr<sound_bank> from_file(const std::string& path);
     static std::shared_ptr<sound_bank> from_file(const std::string& path, const options& o);
 
-    bool contains(std::string_view name) const { return book_.find(name) != nullptr; }
+    bool contains(std::string_view name) const {
+        return book_.find(name) != nullptr;
+    }
     std::vector<std::string> names() const;
-    int sample_rate() const { return book_.sample_rate; }
-    const recipe_book& recipes() const { return book_; }
-    bool threaded() const { return opts_.threads; }
+    int sample_rate() const {
+        return book_.sample_rate;
+    }
+    const recipe_book& recipes() const {
+        return book_;
+    }
+    bool threaded() const {
+        return opts_.threads;
+    }
 
     // The clip of this name, nullptr for a name without a recipe; never waits (see above).
     // The same name gives the same clip object every time. Thread-safe.

@@ -188,7 +188,8 @@ bool sdl_app::pump_events(world& w) {
         }
     }
     w.set_screen_size(s.drawable_size());
-    if (const auto shake = in.take_rumble(); shake.strength > 0.0f) s.input.rumble(shake.strength, shake.seconds);
+    if (const auto shake = in.take_rumble(); shake.strength > 0.0f)
+        s.input.rumble(shake.strength, shake.seconds);
     if (!open) {
         s.closed = true;
         w.quit();

@@ -4,6 +4,8 @@
 
 namespace engine::platform {
 
-bool sdl_url_opener::open_url(const std::string& address) { return SDL_OpenURL(address.c_str()) == 0; }
+bool sdl_url_opener::open_url(const std::string& address) {
+    return SDL_OpenURL(address.c_str()) == 0;
+}
 
 }  // namespace engine::platform

@@ -28,10 +28,12 @@ EM_JS(void, starward_request_fullscreen_landscape, (), {
         .then(function() {
             if (screen.orientation && screen.orientation.lock) return screen.orientation.lock("landscape");
         })
-        .catch(function() {});  // refused (a desktop browser, an iPhone): the page stays as it is
+        .catch(function(){});  // refused (a desktop browser, an iPhone): the page stays as it is
 });
 
-void request_fullscreen_landscape() { starward_request_fullscreen_landscape(); }
+void request_fullscreen_landscape() {
+    starward_request_fullscreen_landscape();
+}
 
 struct web_app::impl {
     explicit impl(const web_options& o) : options(o), input(o.window.gamepad_keys) {}
@@ -84,15 +86,17 @@ namespace {
 
 web_app::impl* active = nullptr;  // the page's one app, for the page's "tap to play"
 
-web_app::impl& self(void* user) { return *static_cast<web_app::impl*>(user); }
+web_app::impl& self(void* user) {
+    return *static_cast<web_app::impl*>(user);
+}
 
 EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* user) {
     auto& s = self(user);
     if (!s.world_) return EM_TRUE;
     using phase = web_input_router::touch_phase;
-    const phase p = type == EMSCRIPTEN_EVENT_TOUCHSTART ? phase::start
+    const phase p = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? phase::start
                     : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? phase::move
-                                                          : phase::end;
+                                                         : phase::end;
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
@@ -192,7 +196,8 @@ void web_app::impl::open(web_app& o) {
                              " (this browser or device has no WebGL 2, or it is switched off)");
     emscripten_webgl_make_context_current(context);
     if (!emscripten_webgl_enable_extension(context, "EXT_color_buffer_float"))
-        throw platform_error("this browser cannot render into floating-point targets (EXT_color_buffer_float)");
+        throw platform_error(
+            "this browser cannot render into floating-point targets (EXT_color_buffer_float)");
     resize();
     renderer = std::make_unique<gl_renderer>(options.window.font_path, options.window.msaa_samples);
 
@@ -222,7 +227,9 @@ web_app::impl::~impl() {
     close();
 }
 
-web_app::web_app(const web_options& options) : impl_(std::make_unique<impl>(options)) { impl_->open(*this); }
+web_app::web_app(const web_options& options) : impl_(std::make_unique<impl>(options)) {
+    impl_->open(*this);
+}
 
 web_app::~web_app() = default;
 
@@ -255,14 +262,16 @@ void web_app::render(world& w) {
     int full = w.store().read_int("full_resolution");
     if (full != 0 && full != 1) {
         if (!s.warned_full_resolution)
-            w.log().write("full_resolution is " + std::to_string(full) + ", not 0 or 1: read as 0 (the scene's resolution adapts)");
+            w.log().write("full_resolution is " + std::to_string(full) +
+                          ", not 0 or 1: read as 0 (the scene's resolution adapts)");
         s.warned_full_resolution = true;
         full = 0;
     }
     const double now_ms = emscripten_get_now();
     if (full == 0) {
         // The whole interval since the last drawn frame: the game's step and the drawing.
-        if (s.last_render_ms > 0) s.governor.on_frame(static_cast<float>((now_ms - s.last_render_ms) / 1000.0));
+        if (s.last_render_ms > 0)
+            s.governor.on_frame(static_cast<float>((now_ms - s.last_render_ms) / 1000.0));
         s.renderer->set_scene_scale(s.governor.scale());
     } else {
         s.governor.reset();
@@ -310,19 +319,31 @@ std::vector<std::string> web_app::texts_past_the_edges() {
         }
         // Half a pixel of slack for the glyphs' own rounding.
         if (lo.x >= -0.5f && lo.y >= -0.5f && hi.x <= w + 0.5f && hi.y <= h + 0.5f) continue;
-        out.push_back("\"" + item.text + "\" at " + std::to_string(lo.x) + "," + std::to_string(lo.y) + " to " +
-                      std::to_string(hi.x) + "," + std::to_string(hi.y) + " on " + std::to_string(s.pixel_w) + "x" +
-                      std::to_string(s.pixel_h));
+        out.push_back("\"" + item.text + "\" at " + std::to_string(lo.x) + "," + std::to_string(lo.y) +
+                      " to " + std::to_string(hi.x) + "," + std::to_string(hi.y) + " on " +
+                      std::to_string(s.pixel_w) + "x" + std::to_string(s.pixel_h));
     }
     return out;
 }
 
-float web_app::render_scale() const { return impl_->options.render_scale; }
-float web_app::pixel_ratio() const { return impl_->ratio; }
-int web_app::width() const { return impl_->pixel_w; }
-int web_app::height() const { return impl_->pixel_h; }
-const frame_statistics& web_app::stats() const { return impl_->stats; }
-activity web_app::current_activity() const { return impl_->act; }
+float web_app::render_scale() const {
+    return impl_->options.render_scale;
+}
+float web_app::pixel_ratio() const {
+    return impl_->ratio;
+}
+int web_app::width() const {
+    return impl_->pixel_w;
+}
+int web_app::height() const {
+    return impl_->pixel_h;
+}
+const frame_statistics& web_app::stats() const {
+    return impl_->stats;
+}
+activity web_app::current_activity() const {
+    return impl_->act;
+}
 
 }  // namespace engine::platform
 

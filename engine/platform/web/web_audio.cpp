@@ -48,19 +48,19 @@ EM_JS(int, starward_audio_create, (int frames, void* device, float* buffer), {
 
 EM_JS(void, starward_audio_resume, (), {
     const audio = Module["starwardAudio"];
-    if (audio && audio.context.state != "running") audio.context.resume().catch(function() {});
+    if (audio && audio.context.state != "running") audio.context.resume().catch(function(){});
 });
 
 EM_JS(void, starward_audio_suspend, (), {
     const audio = Module["starwardAudio"];
-    if (audio && audio.context.state == "running") audio.context.suspend().catch(function() {});
+    if (audio && audio.context.state == "running") audio.context.suspend().catch(function(){});
 });
 
 EM_JS(void, starward_audio_close, (), {
     const audio = Module["starwardAudio"];
     if (!audio) return;
     audio.processor.onaudioprocess = null;
-    audio.context.close().catch(function() {});
+    audio.context.close().catch(function(){});
     Module["starwardAudio"] = null;
 });
 
@@ -86,10 +86,16 @@ std::unique_ptr<web_audio_device> web_audio_device::open(debug_log& log) {
 
 web_audio_device::web_audio_device(int sample_rate) : mixer_(mixer::options{.sample_rate = sample_rate}) {}
 
-web_audio_device::~web_audio_device() { starward_audio_close(); }
+web_audio_device::~web_audio_device() {
+    starward_audio_close();
+}
 
-void web_audio_device::resume() { starward_audio_resume(); }
-void web_audio_device::suspend() { starward_audio_suspend(); }
+void web_audio_device::resume() {
+    starward_audio_resume();
+}
+void web_audio_device::suspend() {
+    starward_audio_suspend();
+}
 
 }  // namespace engine::platform
 

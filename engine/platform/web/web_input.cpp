@@ -25,8 +25,22 @@ float stick(float raw) {
 // The standard mapping's buttons by index, under the SDL game controller names that
 // window_options::gamepad_keys uses.
 constexpr const char* standard_buttons[] = {
-    "a",    "b",     "x",          "y",           "leftshoulder", "rightshoulder", "lefttrigger", "righttrigger",
-    "back", "start", "leftstick", "rightstick", "dpup",         "dpdown",        "dpleft",      "dpright",
+    "a",
+    "b",
+    "x",
+    "y",
+    "leftshoulder",
+    "rightshoulder",
+    "lefttrigger",
+    "righttrigger",
+    "back",
+    "start",
+    "leftstick",
+    "rightstick",
+    "dpup",
+    "dpdown",
+    "dpleft",
+    "dpright",
     "guide",
 };
 
@@ -39,18 +53,36 @@ std::string lower(std::string s) {
 
 std::string dom_key_name(const std::string& code, const std::string& key) {
     static const std::map<std::string, std::string> by_code = {
-        {"ShiftLeft", "left shift"},    {"ShiftRight", "right shift"}, {"ControlLeft", "left ctrl"},
-        {"ControlRight", "right ctrl"}, {"AltLeft", "left alt"},       {"AltRight", "right alt"},
-        {"MetaLeft", "left gui"},       {"MetaRight", "right gui"},    {"Space", "space"},
-        {"Enter", "return"},            {"NumpadEnter", "keypad enter"}, {"Escape", "escape"},
-        {"Backspace", "backspace"},     {"Tab", "tab"},                {"ArrowUp", "up"},
-        {"ArrowDown", "down"},          {"ArrowLeft", "left"},         {"ArrowRight", "right"},
-        {"Delete", "delete"},           {"Insert", "insert"},          {"Home", "home"},
-        {"End", "end"},                 {"PageUp", "pageup"},          {"PageDown", "pagedown"},
-        {"Pause", "pause"},             {"CapsLock", "capslock"},
+        {"ShiftLeft", "left shift"},
+        {"ShiftRight", "right shift"},
+        {"ControlLeft", "left ctrl"},
+        {"ControlRight", "right ctrl"},
+        {"AltLeft", "left alt"},
+        {"AltRight", "right alt"},
+        {"MetaLeft", "left gui"},
+        {"MetaRight", "right gui"},
+        {"Space", "space"},
+        {"Enter", "return"},
+        {"NumpadEnter", "keypad enter"},
+        {"Escape", "escape"},
+        {"Backspace", "backspace"},
+        {"Tab", "tab"},
+        {"ArrowUp", "up"},
+        {"ArrowDown", "down"},
+        {"ArrowLeft", "left"},
+        {"ArrowRight", "right"},
+        {"Delete", "delete"},
+        {"Insert", "insert"},
+        {"Home", "home"},
+        {"End", "end"},
+        {"PageUp", "pageup"},
+        {"PageDown", "pagedown"},
+        {"Pause", "pause"},
+        {"CapsLock", "capslock"},
     };
     if (auto it = by_code.find(code); it != by_code.end()) return it->second;
-    if (code.size() >= 2 && code[0] == 'F' && std::all_of(code.begin() + 1, code.end(), ::isdigit)) return lower(code);
+    if (code.size() >= 2 && code[0] == 'F' && std::all_of(code.begin() + 1, code.end(), ::isdigit))
+        return lower(code);
     // Letters and digits by position, so that the layout's own letters are what the game sees
     // only where the key produces a single character.
     if (key.size() == 1 && key[0] > ' ' && key[0] < 127) return lower(key);
@@ -97,13 +129,16 @@ void web_input_router::mouse(input_state& in, int button, bool down, vec2 at) {
     }
 }
 
-void web_input_router::mouse_move(input_state& in, vec2 at) { in.pointer_move(0, to_pixels(at)); }
+void web_input_router::mouse_move(input_state& in, vec2 at) {
+    in.pointer_move(0, to_pixels(at));
+}
 
 int web_input_router::finger_id(long identifier, bool create) {
     if (auto it = fingers_.find(identifier); it != fingers_.end()) return it->second;
     if (!create) return -1;
     int id = 1;  // the smallest free id from 1 up; 0 is the mouse
-    while (std::any_of(fingers_.begin(), fingers_.end(), [id](const auto& f) { return f.second == id; })) ++id;
+    while (std::any_of(fingers_.begin(), fingers_.end(), [id](const auto& f) { return f.second == id; }))
+        ++id;
     fingers_.emplace(identifier, id);
     return id;
 }
@@ -157,7 +192,8 @@ void web_input_router::gamepads(input_state& in, const std::vector<gamepad_snaps
         pad_state& state = pads_[pad.index];
         state.pressed.resize(std::size(standard_buttons), false);
         for (std::size_t b = 0; b < std::size(standard_buttons) && b < pad.buttons.size(); ++b) {
-            const bool now = state.pressed[b] ? pad.buttons[b] > button_release : pad.buttons[b] > button_press;
+            const bool now =
+                state.pressed[b] ? pad.buttons[b] > button_release : pad.buttons[b] > button_press;
             if (now == state.pressed[b]) continue;
             state.pressed[b] = now;
             if (auto it = gamepad_keys_.find(standard_buttons[b]); it != gamepad_keys_.end())

@@ -14,7 +14,7 @@ EM_JS(int, starward_open_tab, (const char* address), {
     const opened = window.open(UTF8ToString(address), "_blank", "noopener");
     // With "noopener" the browser returns null even when it opened the tab; a blocked popup
     // is reported through the page's own event instead.
-    return opened !== undefined ? 1 : 0;
+    return opened != = undefined ? 1 : 0;
 });
 
 // Both return a malloc'ed string (the caller frees it) or 0.
@@ -31,7 +31,7 @@ EM_JS(char*, starward_storage_keys, (), {
 EM_JS(char*, starward_storage_get, (const char* key), {
     try {
         const value = localStorage.getItem(UTF8ToString(key));
-        return value === null ? 0 : stringToNewUTF8(value);
+        return value == = null ? 0 : stringToNewUTF8(value);
     } catch (e) {
         return 0;
     }
@@ -77,8 +77,12 @@ public:
 
 }  // namespace
 
-bool web_url_opener::open_url(const std::string& address) { return starward_open_tab(address.c_str()) != 0; }
+bool web_url_opener::open_url(const std::string& address) {
+    return starward_open_tab(address.c_str()) != 0;
+}
 
-std::unique_ptr<string_storage> open_local_storage() { return std::make_unique<local_storage>(); }
+std::unique_ptr<string_storage> open_local_storage() {
+    return std::make_unique<local_storage>();
+}
 
 }  // namespace engine::platform

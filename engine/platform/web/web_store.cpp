@@ -66,7 +66,8 @@ web_store::web_store(std::unique_ptr<string_storage> storage, report_fn report)
 
 void web_store::set(std::string_view key, const value& v) {
     auto it = values_.find(key);
-    if (it == values_.end()) it = values_.emplace(std::string(key), v).first;
+    if (it == values_.end())
+        it = values_.emplace(std::string(key), v).first;
     else if (it->second.is_float == v.is_float &&
              (v.is_float ? std::memcmp(&it->second.float_value, &v.float_value, sizeof(float)) == 0
                          : it->second.int_value == v.int_value))
@@ -75,8 +76,12 @@ void web_store::set(std::string_view key, const value& v) {
     dirty_[it->first] = true;
 }
 
-void web_store::write_int(std::string_view key, int v) { set(key, {false, v, 0}); }
-void web_store::write_float(std::string_view key, float v) { set(key, {true, 0, v}); }
+void web_store::write_int(std::string_view key, int v) {
+    set(key, {false, v, 0});
+}
+void web_store::write_float(std::string_view key, float v) {
+    set(key, {true, 0, v});
+}
 
 int web_store::read_int(std::string_view key) {
     const auto it = values_.find(key);
@@ -93,8 +98,9 @@ void web_store::commit() {
         const value& v = values_.at(it->first);
         if (!storage_->set(std::string(prefix) + it->first, encode(v))) {
             if (!refused_reported_ && report_)
-                report_("save: the browser refused to store \"" + it->first +
-                        "\" (storage full or switched off); progress is kept in memory and written again later");
+                report_(
+                    "save: the browser refused to store \"" + it->first +
+                    "\" (storage full or switched off); progress is kept in memory and written again later");
             refused_reported_ = true;
             return;
         }

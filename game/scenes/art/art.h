@@ -40,7 +40,7 @@ struct model {
 inline constexpr float player_ship_length = 1.0f;  // 0.95 to 1.3 by ship
 inline constexpr float pirate_ship_length = 1.4f;
 inline constexpr float boss_ship_length = 8.0f;
-inline constexpr float drone_size = 0.9f;        // across
+inline constexpr float drone_size = 0.9f;  // across
 // However far away, a pirate's hull height is drawn over at least this share of the view's
 // height (21 px on a 720-line frame), a boss's over more.
 inline constexpr float pirate_min_screen_height = 21.0f / 720.0f;

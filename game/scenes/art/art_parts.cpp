@@ -59,8 +59,9 @@ mesh_data ring(float radius, float width, float depth, int segments) {
     for (int i = 0; i < segments; ++i) {
         const float a = 360.0f * static_cast<float>(i) / static_cast<float>(segments);
         const float r = a * pi / 180.0f;
-        b.add(segment, engine::meshes::part_transform(vec3(engine::portable::cos(r) * radius, engine::portable::sin(r) * radius, 0),
-                                                      vec3(0, 0, a), vec3(width, arc, depth)));
+        b.add(segment, engine::meshes::part_transform(
+                           vec3(engine::portable::cos(r) * radius, engine::portable::sin(r) * radius, 0),
+                           vec3(0, 0, a), vec3(width, arc, depth)));
     }
     return b.take();
 }

@@ -300,8 +300,10 @@ model add_player_shot_model(engine::scene_object& parent, int weapon_index) {
                         } else if (i == 10) {  // the heavy bolt: three cores in a triangle
                             for (int k = 0; k < 3; ++k) {
                                 const float a = 2.0944f * static_cast<float>(k) + 1.5708f;
-                                p.add(gem(1), {engine::portable::cos(a) * r * 0.45f, engine::portable::sin(a) * r * 0.45f, 0}, {},
-                                      {r * 0.3f, r * 0.3f, l * 0.5f});
+                                p.add(gem(1),
+                                      {engine::portable::cos(a) * r * 0.45f,
+                                       engine::portable::sin(a) * r * 0.45f, 0},
+                                      {}, {r * 0.3f, r * 0.3f, l * 0.5f});
                             }
                         } else {
                             p.add(gem(1), vec3(0.0f), {}, {r * 0.5f, r * 0.5f, l * 0.5f});

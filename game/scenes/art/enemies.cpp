@@ -32,7 +32,6 @@ const color pirate_rim{1.0f, 0.35f, 0.2f, 1};
 constexpr float pirate_rim_intensity = 1.5f;
 constexpr float pirate_glow_intensity = 9.0f;
 
-
 std::vector<vec2> times(std::vector<vec2> profile, float f) {
     for (auto& p : profile) p *= f;
     return profile;
@@ -178,11 +177,14 @@ vehicle_meshes hive() {
     for (int i = 0; i < 6; ++i) {
         const float a = 60.0f * static_cast<float>(i) + 30.0f;
         const float r = a * pi / 180.0f;
-        hull.add(box({0.45f, 2.2f, 0.5f}), {engine::portable::cos(r) * 2.9f, engine::portable::sin(r) * 2.9f, 0.3f}, {0, 0, a - 90},
+        hull.add(box({0.45f, 2.2f, 0.5f}),
+                 {engine::portable::cos(r) * 2.9f, engine::portable::sin(r) * 2.9f, 0.3f}, {0, 0, a - 90},
                  vec3(1), black);
-        hull.add(cone(0.28f, 1.6f, 6), {engine::portable::cos(r) * 5.2f, engine::portable::sin(r) * 5.2f, 0.3f}, {0, 0, a - 90},
+        hull.add(cone(0.28f, 1.6f, 6),
+                 {engine::portable::cos(r) * 5.2f, engine::portable::sin(r) * 5.2f, 0.3f}, {0, 0, a - 90},
                  vec3(1), bone);
-        hull.add(cone(0.22f, 1.8f, 6), {engine::portable::cos(r + 0.52f) * 4.2f, engine::portable::sin(r + 0.52f) * 4.2f, 1.5f},
+        hull.add(cone(0.22f, 1.8f, 6),
+                 {engine::portable::cos(r + 0.52f) * 4.2f, engine::portable::sin(r + 0.52f) * 4.2f, 1.5f},
                  along_z, vec3(1), blood);
     }
     hull.add(cylinder(1.0f, 1.0f, 12), {0, 0, -2.6f}, along_z, vec3(1), black);
@@ -191,7 +193,8 @@ vehicle_meshes hive() {
     glow.add(cylinder(0.8f, 0.06f, 12), {0, 0, -3.12f}, along_z);
     for (int i = 0; i < 6; ++i) {
         const float r = (60.0f * static_cast<float>(i)) * pi / 180.0f;
-        glow.add(box({0.2f, 0.2f, 0.2f}), {engine::portable::cos(r) * 4.2f, engine::portable::sin(r) * 4.2f, 0.8f});
+        glow.add(box({0.2f, 0.2f, 0.2f}),
+                 {engine::portable::cos(r) * 4.2f, engine::portable::sin(r) * 4.2f, 0.8f});
     }
     return {hull.take(), glass.take(), glow.take()};
 }
@@ -236,7 +239,8 @@ vehicle_meshes seeker() {
     for (int i = 0; i < 4; ++i) {
         const float a = 45.0f + 90.0f * static_cast<float>(i);
         const float r = a * pi / 180.0f;
-        hull.add(cone(0.12f, 0.8f, 6), {engine::portable::cos(r) * 0.75f, engine::portable::sin(r) * 0.75f, -0.2f}, {0, 0, a - 90},
+        hull.add(cone(0.12f, 0.8f, 6),
+                 {engine::portable::cos(r) * 0.75f, engine::portable::sin(r) * 0.75f, -0.2f}, {0, 0, a - 90},
                  vec3(1), bone);
     }
     glow.add(gem(1), {0, 0, 0.55f}, {}, {0.24f, 0.24f, 0.12f});
@@ -251,13 +255,15 @@ vehicle_meshes wheel() {
     for (int i = 0; i < 3; ++i) {
         const float a = 90.0f + 120.0f * static_cast<float>(i);
         const float r = a * pi / 180.0f;
-        hull.add(box({0.08f, 0.55f, 0.1f}), {engine::portable::cos(r) * 0.58f, engine::portable::sin(r) * 0.58f, 0}, {0, 0, a - 90},
+        hull.add(box({0.08f, 0.55f, 0.1f}),
+                 {engine::portable::cos(r) * 0.58f, engine::portable::sin(r) * 0.58f, 0}, {0, 0, a - 90},
                  vec3(1), black);
     }
     glow.add(gem(1), {0, 0, 0.3f}, {}, {0.16f, 0.16f, 0.1f});
     for (int i = 0; i < 3; ++i) {
         const float r = (30.0f + 120.0f * static_cast<float>(i)) * pi / 180.0f;
-        glow.add(box({0.08f, 0.08f, 0.32f}), {engine::portable::cos(r) * 0.85f, engine::portable::sin(r) * 0.85f, 0});
+        glow.add(box({0.08f, 0.08f, 0.32f}),
+                 {engine::portable::cos(r) * 0.85f, engine::portable::sin(r) * 0.85f, 0});
     }
     return {hull.take(), glass.take(), glow.take()};
 }
@@ -305,7 +311,8 @@ vehicle_meshes observatory() {
     for (int i = 0; i < 4; ++i) {
         const float a = 90.0f * static_cast<float>(i) + 45.0f;
         const float r = a * pi / 180.0f;
-        solar_panel(hull, {engine::portable::cos(r) * 0.9f, engine::portable::sin(r) * 0.9f, -0.2f}, {0, 0, a}, 1.1f, 0.45f);
+        solar_panel(hull, {engine::portable::cos(r) * 0.9f, engine::portable::sin(r) * 0.9f, -0.2f},
+                    {0, 0, a}, 1.1f, 0.45f);
     }
     hull.add(cone(0.45f, 0.2f, 16), {0, 0, 0.72f}, {-90, 0, 0}, vec3(1), white);
     hull.add(cylinder(0.02f, 0.3f, 4), {0, 0, 0.85f}, along_z, vec3(1), panel_line);
@@ -389,9 +396,9 @@ model add_enemy(engine::scene_object& parent, const char* family, int index, con
     engine::material hull = hull_material(0.55f, 0.5f);
     hull.emissive = pirate_rim;
     hull.emissive_intensity = pirate_rim_intensity;
-    model m = add_vehicle(parent, std::move(body_name),
-                          std::string("art/") + family + "/" + std::to_string(index), e.build, hull,
-                          {0.4f, 0.05f, 0.05f, 1}, pirate_glow, pirate_glow_intensity);
+    model m =
+        add_vehicle(parent, std::move(body_name), std::string("art/") + family + "/" + std::to_string(index),
+                    e.build, hull, {0.4f, 0.05f, 0.05f, 1}, pirate_glow, pirate_glow_intensity);
     // Far away a pirate is drawn no smaller than a readable ship: its hull height covers at
     // least this share of the view's height, a boss's more. Drawing only: the collider and
     // the transforms stay as they are.

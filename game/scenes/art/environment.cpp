@@ -256,18 +256,23 @@ void add_nebula_backdrop(engine::scene_object& parent, int mission, float distan
         // Clouds gather in a band across the sky, as in a galaxy's plane.
         const float yaw = rng.range(0.0f, 2.0f * pi);
         const float pitch = rng.range(-0.45f, 0.45f) + 0.3f * engine::portable::sin(yaw * 2.0f);
-        const vec3 dir(engine::portable::cos(pitch) * engine::portable::sin(yaw), engine::portable::sin(pitch), engine::portable::cos(pitch) * engine::portable::cos(yaw));
+        const vec3 dir(engine::portable::cos(pitch) * engine::portable::sin(yaw),
+                       engine::portable::sin(pitch),
+                       engine::portable::cos(pitch) * engine::portable::cos(yaw));
         const color c = mix(look.nebula_a, look.nebula_b, rng.value());
         // One draw per statement: the order of function arguments is up to the compiler.
         const float reach = rng.range(0.85f, 1.15f);
         const float size = rng.range(0.35f, 0.7f);
-        add_glow_sprite(holder, "cloud", dir * distance * reach, {c.r, c.g, c.b, 0.22f}, distance * size, 0.9f);
+        add_glow_sprite(holder, "cloud", dir * distance * reach, {c.r, c.g, c.b, 0.22f}, distance * size,
+                        0.9f);
     }
     // A few far suns, small and bright.
     for (int k = 0; k < 3; ++k) {
         const float yaw = rng.range(0.0f, 2.0f * pi);
         const float pitch = rng.range(-0.6f, 0.6f);
-        const vec3 dir(engine::portable::cos(pitch) * engine::portable::sin(yaw), engine::portable::sin(pitch), engine::portable::cos(pitch) * engine::portable::cos(yaw));
+        const vec3 dir(engine::portable::cos(pitch) * engine::portable::sin(yaw),
+                       engine::portable::sin(pitch),
+                       engine::portable::cos(pitch) * engine::portable::cos(yaw));
         add_glow_sprite(holder, "far_sun", dir * distance, {1.0f, 0.92f, 0.8f, 1}, distance * 0.02f, 3.0f);
     }
 }
@@ -365,25 +370,26 @@ model add_jump_gate_model(engine::scene_object& parent) {
     const float r = jump_gate_radius;
     model m;
     m.root = &add_child(parent, "jump_gate_model");
-    m.body = &add_renderer(
-        *m.root,
-        shared_mesh("art/jump_gate/frame",
-                    [r] {
-                        parts p;
-                        const color metal{0.45f, 0.47f, 0.52f, 1}, dark{0.2f, 0.21f, 0.24f, 1},
-                            stripe{0.9f, 0.7f, 0.2f, 1};
-                        p.add(ring(r + 0.5f, 1.0f, 1.2f, 40), vec3(0.0f), {}, vec3(1), metal);
-                        p.add(ring(r + 0.5f, 1.1f, 0.3f, 40), {0, 0, 0.6f}, {}, vec3(1), dark);
-                        for (int i = 0; i < 8; ++i) {
-                            const float a = 45.0f * static_cast<float>(i);
-                            const float rad = a * pi / 180.0f;
-                            const vec3 at(engine::portable::cos(rad) * (r + 0.6f), engine::portable::sin(rad) * (r + 0.6f), 0);
-                            p.add(box({1.6f, 1.0f, 2.2f}), at, {0, 0, a}, vec3(1), dark);
-                            p.add(box({1.65f, 0.3f, 2.25f}), at, {0, 0, a}, vec3(1), stripe);
-                        }
-                        return p.take();
-                    }),
-        hull_material(0.6f, 0.4f));
+    m.body =
+        &add_renderer(*m.root,
+                      shared_mesh("art/jump_gate/frame",
+                                  [r] {
+                                      parts p;
+                                      const color metal{0.45f, 0.47f, 0.52f, 1}, dark{0.2f, 0.21f, 0.24f, 1},
+                                          stripe{0.9f, 0.7f, 0.2f, 1};
+                                      p.add(ring(r + 0.5f, 1.0f, 1.2f, 40), vec3(0.0f), {}, vec3(1), metal);
+                                      p.add(ring(r + 0.5f, 1.1f, 0.3f, 40), {0, 0, 0.6f}, {}, vec3(1), dark);
+                                      for (int i = 0; i < 8; ++i) {
+                                          const float a = 45.0f * static_cast<float>(i);
+                                          const float rad = a * pi / 180.0f;
+                                          const vec3 at(engine::portable::cos(rad) * (r + 0.6f),
+                                                        engine::portable::sin(rad) * (r + 0.6f), 0);
+                                          p.add(box({1.6f, 1.0f, 2.2f}), at, {0, 0, a}, vec3(1), dark);
+                                          p.add(box({1.65f, 0.3f, 2.25f}), at, {0, 0, a}, vec3(1), stripe);
+                                      }
+                                      return p.take();
+                                  }),
+                      hull_material(0.6f, 0.4f));
     m.glow = &add_renderer(
         add_child(*m.root, "gate_lights"),
         shared_mesh("art/jump_gate/lights",
@@ -392,8 +398,8 @@ model add_jump_gate_model(engine::scene_object& parent) {
                         p.add(ring(r - 0.02f, 0.15f, 1.25f, 40));
                         for (int i = 0; i < 8; ++i) {
                             const float rad = (45.0f * static_cast<float>(i) + 22.5f) * pi / 180.0f;
-                            p.add(box({0.4f, 0.4f, 1.3f}),
-                                  {engine::portable::cos(rad) * (r + 0.5f), engine::portable::sin(rad) * (r + 0.5f), 0});
+                            p.add(box({0.4f, 0.4f, 1.3f}), {engine::portable::cos(rad) * (r + 0.5f),
+                                                            engine::portable::sin(rad) * (r + 0.5f), 0});
                         }
                         return p.take();
                     }),

@@ -129,9 +129,11 @@ vehicle_meshes valkyrie() {
         hull.add_pair(plate(stripe, 0.065f), {0, y, 0}, {0, 0, roll}, vec3(1), red);
         // The cannon at the wing tip, turned with the wing.
         const float r = roll * 3.14159265f / 180.0f;
-        hull.add_pair(cylinder(0.045f, 1.8f, 8), {1.75f * engine::portable::cos(r), y + 1.75f * engine::portable::sin(r), -0.3f},
+        hull.add_pair(cylinder(0.045f, 1.8f, 8),
+                      {1.75f * engine::portable::cos(r), y + 1.75f * engine::portable::sin(r), -0.3f},
                       along_z, vec3(1), dark);
-        glow.add_pair(box({0.05f, 0.05f, 0.05f}), {1.75f * engine::portable::cos(r), y + 1.75f * engine::portable::sin(r), -1.22f});
+        glow.add_pair(box({0.05f, 0.05f, 0.05f}),
+                      {1.75f * engine::portable::cos(r), y + 1.75f * engine::portable::sin(r), -1.22f});
     }
     for (float y : {0.2f, -0.2f})
         hull.add_pair(cylinder(0.16f, 0.9f, 12), {0.3f, y, -1.05f}, along_z, vec3(1), dark);

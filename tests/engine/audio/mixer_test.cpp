@@ -239,7 +239,8 @@ TEST(mixer, a_pile_of_loud_voices_peaks_at_minus_one_dbfs_and_never_reaches_full
         std::vector<float> s(24000);
         for (std::size_t k = 0; k < s.size(); ++k) {
             seed = seed * 1664525u + 1013904223u;
-            const float tone = float(std::sin(2 * std::numbers::pi * (80.0 + 37.0 * i) * double(k) / 48000.0));
+            const float tone =
+                float(std::sin(2 * std::numbers::pi * (80.0 + 37.0 * i) * double(k) / 48000.0));
             s[k] = i % 3 == 0 ? float(seed >> 8) / 8388608.0f - 1.0f : tone;
         }
         voices.push_back(m.create_voice());
@@ -250,7 +251,8 @@ TEST(mixer, a_pile_of_loud_voices_peaks_at_minus_one_dbfs_and_never_reaches_full
     std::size_t n = 0;
     for (int block = 0; block < 60; ++block) {
         if (block % 10 == 5)
-            for (std::size_t i = 0; i < voices.size(); i += 2) m.play(voices[i], constant(0.9f, 4800), 1, 1, false);
+            for (std::size_t i = 0; i < voices.size(); i += 2)
+                m.play(voices[i], constant(0.9f, 4800), 1, 1, false);
         const auto out = render(m, 480);
         for (float x : out) {
             ASSERT_TRUE(std::isfinite(x));

@@ -227,7 +227,8 @@ TEST(synth_render, music_is_scaled_by_its_gain) {
     const auto one = render_one("{" + body + "}");
     const auto half = render_one("{" + body + R"(, "gain": 0.5})");
     ASSERT_EQ(one.samples.size(), half.samples.size());
-    for (std::size_t i = 0; i < one.samples.size(); i += 97) ASSERT_FLOAT_EQ(half.samples[i], one.samples[i] * 0.5f);
+    for (std::size_t i = 0; i < one.samples.size(); i += 97)
+        ASSERT_FLOAT_EQ(half.samples[i], one.samples[i] * 0.5f);
 }
 
 }  // namespace

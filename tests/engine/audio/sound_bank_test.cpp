@@ -318,7 +318,8 @@ TEST(sound_bank_without_threads, music_streams_through_the_mixer_as_it_is_pumped
     engine::synth::music_stream direct(engine::synth::compile_music(*bank->recipes().find("tune"), 48000));
     std::vector<float> expected(12000);
     for (std::size_t done = 0; done < expected.size();)
-        done += std::size_t(direct.render(expected.data() + done, int(std::min<std::size_t>(4096, expected.size() - done))));
+        done += std::size_t(
+            direct.render(expected.data() + done, int(std::min<std::size_t>(4096, expected.size() - done))));
     // After the fade-in, the voice plays the stream sample for sample.
     for (std::size_t i = 100; i < 3000; ++i) ASSERT_NEAR(heard[i], expected[i], 1e-6f) << i;
     // The dry block played what was left and then held still...

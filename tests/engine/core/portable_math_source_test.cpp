@@ -25,7 +25,9 @@ const char* const covered[] = {"engine", "game"};
 const char* const never_simulation[] = {"engine/platform", "engine/audio", "engine/core/portable_math.h",
                                         "engine/core/portable_math.cpp"};
 
-bool is_ident(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool is_ident(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 // The source with comments, string and character literals blanked out (newlines kept, so
 // that line numbers stay right).
@@ -54,7 +56,8 @@ std::string code_only(std::string_view src) {
             const std::size_t stop = end == std::string_view::npos ? src.size() : end + close.size();
             blank(i, stop);
             i = stop;
-        } else if (src[i] == '"' || (src[i] == '\'' && (i == 0 || !std::isxdigit(static_cast<unsigned char>(src[i - 1]))))) {
+        } else if (src[i] == '"' ||
+                   (src[i] == '\'' && (i == 0 || !std::isxdigit(static_cast<unsigned char>(src[i - 1]))))) {
             // A quote after a hex digit is a digit separator (1'000), not a character literal.
             const char q = src[i];
             std::size_t k = i + 1;
@@ -72,8 +75,8 @@ std::string code_only(std::string_view src) {
 const std::vector<std::string>& libm_names() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
-        for (const char* n : {"sin", "cos", "tan", "asin", "acos", "atan", "atan2", "sinh", "cosh", "tanh", "asinh",
-                              "acosh", "atanh", "sincos"})
+        for (const char* n : {"sin", "cos", "tan", "asin", "acos", "atan", "atan2", "sinh", "cosh", "tanh",
+                              "asinh", "acosh", "atanh", "sincos"})
             for (const char* suffix : {"", "f", "l"}) out.push_back(std::string(n) + suffix);
         return out;
     }();
@@ -82,11 +85,46 @@ const std::vector<std::string>& libm_names() {
 
 // glm functions that call the C library's trigonometry inside.
 const std::vector<std::string> glm_trig = {
-    "sin", "cos", "tan", "asin", "acos", "atan", "sinh", "cosh", "tanh", "asinh", "acosh", "atanh",
-    "angleAxis", "slerp", "eulerAngles", "pitch", "yaw", "roll", "angle", "rotate", "rotateX", "rotateY",
-    "rotateZ", "orientedAngle", "perspective", "perspectiveFov", "perspectiveLH", "perspectiveRH",
-    "infinitePerspective", "yawPitchRoll", "orientate3", "orientate4", "eulerAngleX", "eulerAngleY",
-    "eulerAngleZ", "eulerAngleXY", "eulerAngleYX", "eulerAngleXYZ", "eulerAngleYXZ", "eulerAngleZYX",
+    "sin",
+    "cos",
+    "tan",
+    "asin",
+    "acos",
+    "atan",
+    "sinh",
+    "cosh",
+    "tanh",
+    "asinh",
+    "acosh",
+    "atanh",
+    "angleAxis",
+    "slerp",
+    "eulerAngles",
+    "pitch",
+    "yaw",
+    "roll",
+    "angle",
+    "rotate",
+    "rotateX",
+    "rotateY",
+    "rotateZ",
+    "orientedAngle",
+    "perspective",
+    "perspectiveFov",
+    "perspectiveLH",
+    "perspectiveRH",
+    "infinitePerspective",
+    "yawPitchRoll",
+    "orientate3",
+    "orientate4",
+    "eulerAngleX",
+    "eulerAngleY",
+    "eulerAngleZ",
+    "eulerAngleXY",
+    "eulerAngleYX",
+    "eulerAngleXYZ",
+    "eulerAngleYXZ",
+    "eulerAngleZYX",
 };
 
 struct finding {
@@ -98,7 +136,9 @@ struct finding {
 std::vector<finding> platform_trig_calls(std::string_view source) {
     const std::string code = code_only(source);
     std::vector<finding> found;
-    auto line_of = [&](std::size_t pos) { return 1 + static_cast<int>(std::count(code.begin(), code.begin() + pos, '\n')); };
+    auto line_of = [&](std::size_t pos) {
+        return 1 + static_cast<int>(std::count(code.begin(), code.begin() + pos, '\n'));
+    };
     std::size_t i = 0;
     while (i < code.size()) {
         if (!is_ident(code[i]) || (i > 0 && is_ident(code[i - 1]))) {
@@ -132,8 +172,8 @@ std::vector<finding> platform_trig_calls(std::string_view source) {
         else if (qualifier == "glm::")
             bad = glm;
         else if (qualifier.empty())
-            bad = called && (libm || name == "angleAxis" || name == "eulerAngles" ||
-                             name.rfind("__builtin_", 0) == 0);
+            bad = called &&
+                  (libm || name == "angleAxis" || name == "eulerAngles" || name.rfind("__builtin_", 0) == 0);
         if (name.rfind("__builtin_", 0) == 0) {
             const std::string rest = name.substr(10);
             bad = std::find(libm_names().begin(), libm_names().end(), rest) != libm_names().end();
@@ -146,23 +186,24 @@ std::vector<finding> platform_trig_calls(std::string_view source) {
 
 TEST(PortableMathSource, TheCheckerFindsCallsAndIgnoresCommentsStringsAndOurOwn) {
     const std::string sample =
-        "float a = std::sin(x);\n"               // 1
-        "float b = sinf(x) + ::cos(y);\n"        // 2
-        "auto q = glm::angleAxis(r, axis);\n"    // 3
-        "auto f = static_cast<float (*)(float)>(std::atan2f);\n"  // 4
-        "// std::sin(x) in a comment\n"          // 5
-        "log(\"call std::cos( here\");\n"        // 6
-        "float c = portable::sin(x) + engine::portable::atan2(y, x);\n"  // 7
-        "float d = wave.sin(x) + p->cos(y) + my_sin(x) + sine(x);\n"     // 8
-        "/* glm::slerp(a, b, t) */ auto s = engine::slerp(a, b, t);\n"  // 9
+        "float a = std::sin(x);\n"                                               // 1
+        "float b = sinf(x) + ::cos(y);\n"                                        // 2
+        "auto q = glm::angleAxis(r, axis);\n"                                    // 3
+        "auto f = static_cast<float (*)(float)>(std::atan2f);\n"                 // 4
+        "// std::sin(x) in a comment\n"                                          // 5
+        "log(\"call std::cos( here\");\n"                                        // 6
+        "float c = portable::sin(x) + engine::portable::atan2(y, x);\n"          // 7
+        "float d = wave.sin(x) + p->cos(y) + my_sin(x) + sine(x);\n"             // 8
+        "/* glm::slerp(a, b, t) */ auto s = engine::slerp(a, b, t);\n"           // 9
         "auto m = glm::rotate(m, r, axis); int n = 1'000; float e = tan (x);\n"  // 10
-        "double g = __builtin_acos(x); auto h = glm::mix(a, b, t);\n"  // 11
-        "auto r = R\"js(Math.sin(std::cos(x)))js\"; char k = '(';\n";  // 12
+        "double g = __builtin_acos(x); auto h = glm::mix(a, b, t);\n"            // 11
+        "auto r = R\"js(Math.sin(std::cos(x)))js\"; char k = '(';\n";            // 12
     const auto found = platform_trig_calls(sample);
     std::vector<std::string> got;
     for (const auto& f : found) got.push_back(std::to_string(f.line) + " " + f.call);
-    const std::vector<std::string> expected = {"1 std::sin", "2 sinf",       "2 ::cos",           "3 glm::angleAxis",
-                                               "4 std::atan2f", "10 glm::rotate", "10 tan", "11 __builtin_acos"};
+    const std::vector<std::string> expected = {"1 std::sin",       "2 sinf",           "2 ::cos",
+                                               "3 glm::angleAxis", "4 std::atan2f",    "10 glm::rotate",
+                                               "10 tan",           "11 __builtin_acos"};
     EXPECT_EQ(got, expected);
 }
 
@@ -200,7 +241,8 @@ TEST(PortableMathSource, SimulationCodeCallsNoPlatformTrigonometry) {
     EXPECT_GT(files, 50) << "the source tree was not found under " << root;
     std::string list;
     for (const auto& v : violations) list += "\n  " + v;
-    EXPECT_TRUE(violations.empty()) << "call engine::portable instead of the platform's trigonometry:" << list;
+    EXPECT_TRUE(violations.empty()) << "call engine::portable instead of the platform's trigonometry:"
+                                    << list;
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ TEST(PortableMath, EdgeCasesGiveTheCLibrarysResults) {
         {"atan", pm::atan, 1e-300, 1e-300},
         {"atan", pm::atan, nan_value, nan_value},
     };
-    for (const auto& c : cases) expect_same(c.f(c.x), c.expected, std::string(c.name) + "(" + std::to_string(c.x) + ")");
+    for (const auto& c : cases)
+        expect_same(c.f(c.x), c.expected, std::string(c.name) + "(" + std::to_string(c.x) + ")");
 }
 
 TEST(PortableMath, Atan2FollowsTheCLibraryInEveryQuadrantAndAtZerosAndInfinities) {
@@ -105,14 +106,36 @@ TEST(PortableMath, Atan2FollowsTheCLibraryInEveryQuadrantAndAtZerosAndInfinities
         double y, x, expected;
     };
     const atan2_case cases[] = {
-        {0.0, 1.0, 0.0},          {-0.0, 1.0, -0.0},         {0.0, -1.0, pi},          {-0.0, -1.0, -pi},
-        {0.0, 0.0, 0.0},          {-0.0, 0.0, -0.0},         {0.0, -0.0, pi},          {-0.0, -0.0, -pi},
-        {1.0, 0.0, pi / 2},       {1.0, -0.0, pi / 2},       {-1.0, 0.0, -pi / 2},     {-1.0, -0.0, -pi / 2},
-        {1.0, 1.0, pi / 4},       {1.0, -1.0, 3 * pi / 4},   {-1.0, -1.0, -3 * pi / 4}, {-1.0, 1.0, -pi / 4},
-        {inf, inf, pi / 4},       {inf, -inf, 3 * pi / 4},   {-inf, inf, -pi / 4},     {-inf, -inf, -3 * pi / 4},
-        {1.0, inf, 0.0},          {-1.0, inf, -0.0},         {1.0, -inf, pi},          {-1.0, -inf, -pi},
-        {inf, 1.0, pi / 2},       {-inf, -1.0, -pi / 2},     {1e300, 1e-300, pi / 2},  {1e-300, -1e300, pi},
-        {nan_value, 1.0, nan_value}, {1.0, nan_value, nan_value},
+        {0.0, 1.0, 0.0},
+        {-0.0, 1.0, -0.0},
+        {0.0, -1.0, pi},
+        {-0.0, -1.0, -pi},
+        {0.0, 0.0, 0.0},
+        {-0.0, 0.0, -0.0},
+        {0.0, -0.0, pi},
+        {-0.0, -0.0, -pi},
+        {1.0, 0.0, pi / 2},
+        {1.0, -0.0, pi / 2},
+        {-1.0, 0.0, -pi / 2},
+        {-1.0, -0.0, -pi / 2},
+        {1.0, 1.0, pi / 4},
+        {1.0, -1.0, 3 * pi / 4},
+        {-1.0, -1.0, -3 * pi / 4},
+        {-1.0, 1.0, -pi / 4},
+        {inf, inf, pi / 4},
+        {inf, -inf, 3 * pi / 4},
+        {-inf, inf, -pi / 4},
+        {-inf, -inf, -3 * pi / 4},
+        {1.0, inf, 0.0},
+        {-1.0, inf, -0.0},
+        {1.0, -inf, pi},
+        {-1.0, -inf, -pi},
+        {inf, 1.0, pi / 2},
+        {-inf, -1.0, -pi / 2},
+        {1e300, 1e-300, pi / 2},
+        {1e-300, -1e300, pi},
+        {nan_value, 1.0, nan_value},
+        {1.0, nan_value, nan_value},
     };
     for (const auto& c : cases) {
         const std::string what = "atan2(" + std::to_string(c.y) + ", " + std::to_string(c.x) + ")";
@@ -151,7 +174,8 @@ TEST(PortableMath, SweepsAgreeWithTheCLibraryWithinAnUlpOrTwo) {
         double worst = 0, worst_f = 0, at = 0, at_f = 0;
         for (int i = 0; i < steps; ++i) {
             // Evenly spread, nudged off the grid so that the steps hit no special values.
-            const double x = r.from + (r.to - r.from) * (i + 0.3183098861837907 * (i % 7) / 7.0) / (steps - 1);
+            const double x =
+                r.from + (r.to - r.from) * (i + 0.3183098861837907 * (i % 7) / 7.0) / (steps - 1);
             const double e = ulps(r.f(x), r.libm(x));
             if (e > worst) worst = e, at = x;
             const float xf = static_cast<float>(x);
@@ -192,7 +216,8 @@ TEST(PortableMath, ArgumentsNearMultiplesOfHalfPiAndHugeOnesReduceExactly) {
         EXPECT_EQ(pm::sin(-c.x), -c.sin) << "sin(" << -c.x << ")";
         EXPECT_EQ(pm::cos(-c.x), c.cos) << "cos(" << -c.x << ")";
     }
-    const double hard[] = {pi / 2, pi, 3 * pi / 2, 2 * pi, 100 * pi, 1e5 * pi, 1e308, 1048576.0, 1048575.9999999999};
+    const double hard[] = {pi / 2, pi,        3 * pi / 2,        2 * pi, 100 * pi, 1e5 * pi,
+                           1e308,  1048576.0, 1048575.9999999999};
     for (double x : hard)
         for (double s : {x, -x}) {
             EXPECT_LE(ulps(pm::sin(s), ::sin(s)), 1) << "sin(" << s << ")";
@@ -260,8 +285,8 @@ TEST(PortableMath, ResultsArePinnedBitForBit) {
                          pm::acos(u), pm::sin(x * 1e9)})
             h = mix(h, bits_of(v));
         const float xf = static_cast<float>(x), uf = static_cast<float>(u);
-        for (float v : {pm::sin(xf), pm::cos(xf), pm::tan(xf), pm::atan(xf), pm::atan2(xf, 3.0f - xf), pm::asin(uf),
-                        pm::acos(uf)})
+        for (float v : {pm::sin(xf), pm::cos(xf), pm::tan(xf), pm::atan(xf), pm::atan2(xf, 3.0f - xf),
+                        pm::asin(uf), pm::acos(uf)})
             hf = mix(hf, bits_of(v));
     }
     EXPECT_EQ(h, 0xb62d37a6be0b003eull) << std::hex << "double results changed: 0x" << h;

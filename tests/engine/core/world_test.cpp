@@ -44,8 +44,8 @@ TEST(World, CallOrderWithinOneFrame) {
     w.advance(0.02f);
     // Creation of the whole scene first, then starts, then the physics step, frame calls,
     // and the due delayed call last.
-    EXPECT_EQ(calls, (std::vector<std::string>{"a:create", "b:create", "a:start", "b:start", "a:step", "b:step",
-                                               "a:frame", "b:frame", "a:ping"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:create", "b:create", "a:start", "b:start", "a:step",
+                                               "b:step", "a:frame", "b:frame", "a:ping"}));
 }
 
 TEST(World, PhysicsStepsFollowTheAccumulatorAndTheCatchUpCap) {
@@ -93,12 +93,18 @@ TEST(World, ACallScheduledInAStepCountsFromThatStepAndRunsBeforeTheStepItFallsDu
     const cadence_case cases[] = {
         // Two steps per frame: scheduled at 0.04 s, due at 0.10 s, step 4's time; it runs just
         // before step 4, not after that frame's calls.
-        {0.04f, 0.06f, {"step 0", "step 1", "frame", "step 2", "step 3", "frame", "ping", "step 4", "step 5", "frame"}},
+        {0.04f,
+         0.06f,
+         {"step 0", "step 1", "frame", "step 2", "step 3", "frame", "ping", "step 4", "step 5", "frame"}},
         // Half a step per frame: due at 0.05 s, between two steps; the frame that reaches
         // 0.05 s runs it in its delayed-call phase.
-        {0.01f, 0.01f, {"frame", "step 0", "frame", "frame", "step 1", "frame", "frame", "ping", "step 2", "frame"}},
+        {0.01f,
+         0.01f,
+         {"frame", "step 0", "frame", "frame", "step 1", "frame", "frame", "ping", "step 2", "frame"}},
         // A zero delay never runs inside the step that scheduled it.
-        {0.04f, 0.0f, {"step 0", "step 1", "frame", "ping", "step 2", "step 3", "frame", "step 4", "step 5", "frame"}},
+        {0.04f,
+         0.0f,
+         {"step 0", "step 1", "frame", "ping", "step 2", "step 3", "frame", "step 4", "step 5", "frame"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> calls;
@@ -275,8 +281,7 @@ TEST(World, OperationNamesAreBoundOncePerTypeAndADerivedTypeMayRebindOne) {
     EXPECT_NE(b1.operations(), d1.operations());
     EXPECT_EQ(b1.operations()->names(), (std::vector<std::string_view>{"a", "b"}));
     EXPECT_EQ(d1.operations()->names(), (std::vector<std::string_view>{"b", "a"}));
-    const std::pair<base*, std::string> cases[] = {
-        {&b2, "base b"}, {&d2, "derived b"}};
+    const std::pair<base*, std::string> cases[] = {{&b2, "base b"}, {&d2, "derived b"}};
     for (const auto& [c, expected] : cases) {
         EXPECT_TRUE(c->call("b"));
         EXPECT_EQ(last, expected);
@@ -476,7 +481,8 @@ TEST(World, TagLookupsFollowRetaggingActivityAndDestructionInCreationOrder) {
     b.set_active(false);
     EXPECT_EQ(w.find_with_tag("t"), &c);
     w.destroy(c);
-    EXPECT_EQ(w.find_with_tag("t"), nullptr) << "destroyed: gone at once, though deleted at the end of the frame";
+    EXPECT_EQ(w.find_with_tag("t"), nullptr)
+        << "destroyed: gone at once, though deleted at the end of the frame";
     w.advance(0.02f);
     b.set_active(true);
     std::vector<scene_object*> kept;

@@ -18,7 +18,8 @@ std::string error_of(const std::function<void()>& f) {
 
 TEST(DataFile, ReadsCheckedValuesAndNamesTheEntryThatIsWrong) {
     const auto doc = data_node::parse_text(
-        R"({"missions": [{"required": 3, "tint": [0.5, 0.2, 1]}, {"required": 0, "name": 7}]})", "missions.json");
+        R"({"missions": [{"required": 3, "tint": [0.5, 0.2, 1]}, {"required": 0, "name": 7}]})",
+        "missions.json");
     const data_node root(doc, "missions.json", "");
     const auto missions = root.items("missions", 2);
     EXPECT_EQ(missions[0].get_int("required", 1, 100), 3);
@@ -27,8 +28,10 @@ TEST(DataFile, ReadsCheckedValuesAndNamesTheEntryThatIsWrong) {
 
     EXPECT_EQ(error_of([&] { missions[1].get_int("required", 1, 100); }),
               "missions.json: missions[1].required: expected an integer from 1 to 100, got 0");
-    EXPECT_EQ(error_of([&] { missions[1].get_string("name"); }), "missions.json: missions[1].name: expected a text");
-    EXPECT_EQ(error_of([&] { missions[1].get_vec3("start"); }), "missions.json: missions[1].start: is missing");
+    EXPECT_EQ(error_of([&] { missions[1].get_string("name"); }),
+              "missions.json: missions[1].name: expected a text");
+    EXPECT_EQ(error_of([&] { missions[1].get_vec3("start"); }),
+              "missions.json: missions[1].start: is missing");
     EXPECT_EQ(error_of([&] { root.items("missions", 3); }),
               "missions.json: missions: expected at least 3 entries, got 2");
     EXPECT_EQ(error_of([&] { missions[0]["tint"].as_vec3(); }), "no error");
@@ -37,9 +40,11 @@ TEST(DataFile, ReadsCheckedValuesAndNamesTheEntryThatIsWrong) {
 }
 
 TEST(DataFile, SyntaxErrorsAndMissingFilesAreDataErrors) {
-    EXPECT_NE(error_of([] { data_node::parse_text("{\"a\": ", "bad.json"); }).find("bad.json: is not valid JSON"),
-              std::string::npos);
-    EXPECT_EQ(error_of([] { data_node::load_file("/nonexistent/x.json"); }), "/nonexistent/x.json: cannot be opened");
+    EXPECT_NE(
+        error_of([] { data_node::parse_text("{\"a\": ", "bad.json"); }).find("bad.json: is not valid JSON"),
+        std::string::npos);
+    EXPECT_EQ(error_of([] { data_node::load_file("/nonexistent/x.json"); }),
+              "/nonexistent/x.json: cannot be opened");
 }
 
 }  // namespace
@@ -79,22 +84,26 @@ TEST(DataFile, ListsAndTextsHaveMaxima) {
     doc["essay"] = std::string(engine::max_text_length + 1, 'x');
     const data_node root(doc, "d.json", "");
     EXPECT_EQ(root.items("ok").size(), engine::max_list_entries);
-    EXPECT_EQ(error_of([&] { root.items("long"); }), "d.json: long: has 1001 entries, at most 1000 are allowed");
+    EXPECT_EQ(error_of([&] { root.items("long"); }),
+              "d.json: long: has 1001 entries, at most 1000 are allowed");
     EXPECT_EQ(root.get_string("name").size(), engine::max_text_length);
     EXPECT_EQ(error_of([&] { root.get_string("essay"); }),
               "d.json: essay: is 4097 bytes long, at most 4096 are allowed");
 }
 
 TEST(DataFile, UniqueNamesNameBothEntriesOfAClash) {
-    const auto ships = data_node::parse_text(R"({"ships": [{"save_name": "a"}, {"save_name": "user_price"}]})", "s.json");
-    const auto weapons = data_node::parse_text(R"({"weapons": [{"save_name": "b"}, {"save_name": "a"}]})", "w.json");
+    const auto ships =
+        data_node::parse_text(R"({"ships": [{"save_name": "a"}, {"save_name": "user_price"}]})", "s.json");
+    const auto weapons =
+        data_node::parse_text(R"({"weapons": [{"save_name": "b"}, {"save_name": "a"}]})", "w.json");
     engine::unique_names names;
     names.reserve("user_price", "the progress key \"user_price\"");
     const auto s = data_node(ships, "s.json", "").items("ships");
     const auto w = data_node(weapons, "w.json", "").items("weapons");
     EXPECT_EQ(error_of([&] { names.claim(s[0]["save_name"], "a"); }), "no error");
-    EXPECT_EQ(error_of([&] { names.claim(s[1]["save_name"], "user_price"); }),
-              "s.json: ships[1].save_name: \"user_price\" is already used by the progress key \"user_price\"");
+    EXPECT_EQ(
+        error_of([&] { names.claim(s[1]["save_name"], "user_price"); }),
+        "s.json: ships[1].save_name: \"user_price\" is already used by the progress key \"user_price\"");
     EXPECT_EQ(error_of([&] { names.claim(w[0]["save_name"], "b"); }), "no error");
     EXPECT_EQ(error_of([&] { names.claim(w[1]["save_name"], "a"); }),
               "w.json: weapons[1].save_name: \"a\" is already used by s.json: ships[0].save_name");

@@ -20,7 +20,7 @@ TEST_F(key_names, EveryKeyThePlatformCanReportRoundTripsThroughARecording) {
     std::set<SDL_Keycode> keys;
     for (int s = 0; s < SDL_NUM_SCANCODES; ++s) {
         keys.insert(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(s)));  // the keyboard's layout
-        keys.insert(SDL_SCANCODE_TO_KEYCODE(s));                             // keys without a character
+        keys.insert(SDL_SCANCODE_TO_KEYCODE(s));                            // keys without a character
     }
     // Characters another layout may put on a key: printable ASCII and Latin-1.
     for (SDL_Keycode c = 32; c < 256; ++c)

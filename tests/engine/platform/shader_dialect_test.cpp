@@ -1,9 +1,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include "engine/platform/platform.h"
 #include "engine/platform/gl/gl_renderer.h"
 #include "engine/platform/gl/gl_shaders.h"
+#include "engine/platform/platform.h"
 #include "offscreen_app.h"
 
 namespace {

@@ -29,12 +29,19 @@ struct recorded {
         std::string out;
         for (const input_event& e : events) {
             switch (e.what) {
-                case input_event::kind::key: out += e.name + (e.value != 0 ? " down;" : " up;"); break;
-                case input_event::kind::axis: out += e.name + "=" + std::to_string(e.value).substr(0, 4) + ";"; break;
-                case input_event::kind::pointer_up: out += "up " + std::to_string(e.id) + ";"; break;
+                case input_event::kind::key:
+                    out += e.name + (e.value != 0 ? " down;" : " up;");
+                    break;
+                case input_event::kind::axis:
+                    out += e.name + "=" + std::to_string(e.value).substr(0, 4) + ";";
+                    break;
+                case input_event::kind::pointer_up:
+                    out += "up " + std::to_string(e.id) + ";";
+                    break;
                 default:
-                    out += std::string(e.what == input_event::kind::pointer_down ? "down " :
-                                       e.what == input_event::kind::pointer_move ? "move " : "up ") +
+                    out += std::string(e.what == input_event::kind::pointer_down   ? "down "
+                                       : e.what == input_event::kind::pointer_move ? "move "
+                                                                                   : "up ") +
                            std::to_string(e.id) + " " + std::to_string(int(e.position.x)) + "," +
                            std::to_string(int(e.position.y)) + ";";
             }
@@ -65,7 +72,7 @@ TEST(web_input, key_names_match_the_desktop_names) {
 TEST(web_input, a_key_held_by_two_sources_goes_up_with_the_last_and_repeats_are_ignored) {
     recorded r;
     r.router.key(r.in, "Space", " ", true, false);
-    r.router.key(r.in, "Space", " ", true, true);  // auto-repeat
+    r.router.key(r.in, "Space", " ", true, true);                            // auto-repeat
     r.router.gamepads(r.in, {{.index = 0, .buttons = {1.0f}, .axes = {}}});  // A holds "space" too
     r.router.key(r.in, "Space", " ", false, false);
     EXPECT_EQ(r.log(), "space down;");
@@ -75,7 +82,7 @@ TEST(web_input, a_key_held_by_two_sources_goes_up_with_the_last_and_repeats_are_
 
 TEST(web_input, fingers_get_the_smallest_free_ids_and_css_pixels_become_drawable_pixels) {
     recorded r;
-    r.router.touch(r.in, 57, phase::start, {10, 20});   // id 1
+    r.router.touch(r.in, 57, phase::start, {10, 20});     // id 1
     r.router.touch(r.in, 912, phase::start, {390, 190});  // id 2: both fingers at once
     r.router.touch(r.in, 57, phase::move, {20, 20});
     r.router.touch(r.in, 57, phase::end, {30, 20});
@@ -87,7 +94,7 @@ TEST(web_input, fingers_get_the_smallest_free_ids_and_css_pixels_become_drawable
 
 TEST(web_input, the_mouse_is_pointer_zero_and_only_its_main_button_counts) {
     recorded r;
-    r.router.mouse(r.in, 2, true, {5, 5});  // right button
+    r.router.mouse(r.in, 2, true, {5, 5});   // right button
     r.router.mouse(r.in, 0, false, {5, 5});  // an up without a down (pressed outside the page)
     r.router.mouse(r.in, 0, true, {100, 50});
     r.router.mouse_move(r.in, {110, 50});

@@ -94,9 +94,9 @@ TEST(web_store, a_key_holds_one_type_and_unchanged_values_write_nothing) {
 
 TEST(web_store, a_damaged_entry_reads_as_its_default_with_one_line_and_is_kept_until_written) {
     page p;
-    p.items = {{"starward:good", "i:7"},      {"starward:text", "i:12abc"}, {"starward:big", "i:99999999999"},
-               {"starward:kind", "x:1"},      {"starward:empty", ""},       {"starward:float", "f:1.5.2"},
-               {"starward:hex", "f:0x1p3"},   {"starward:space", "i: 4"},   {"other-page", "whatever"}};
+    p.items = {{"starward:good", "i:7"},    {"starward:text", "i:12abc"}, {"starward:big", "i:99999999999"},
+               {"starward:kind", "x:1"},    {"starward:empty", ""},       {"starward:float", "f:1.5.2"},
+               {"starward:hex", "f:0x1p3"}, {"starward:space", "i: 4"},   {"other-page", "whatever"}};
     auto s = p.open();
     EXPECT_EQ(s->read_int("good"), 7);
     for (const char* key : {"text", "big", "kind", "empty", "space"}) EXPECT_EQ(s->read_int(key), 0) << key;

@@ -157,7 +157,8 @@ TEST(InputScript, AFileWithAMalformedLineIsNamedOnceBeforeTheLine) {
         ADD_FAILURE() << "accepted a malformed script";
     } catch (const script_error& e) {
         EXPECT_EQ(e.line(), 2);
-        EXPECT_EQ(std::string(e.what()), path.string() + ": line 2: expected a time in seconds, got \"garbage\"");
+        EXPECT_EQ(std::string(e.what()),
+                  path.string() + ": line 2: expected a time in seconds, got \"garbage\"");
     }
     std::filesystem::remove(path);
 }

@@ -70,13 +70,24 @@ TEST(PlayerOptions, ABadStoredValueReadsAsItsDefaultWithOneLogLine) {
         float value;
     };
     const bad_case cases[] = {
-        {"stick_sensitivity", true, 2.5f}, {"stick_sensitivity", false, 1},  // an integer where a float
-                                                                             // belongs
-        {"stick_dead_zone", true, -0.01f}, {"stick_dead_zone", true, 0.31f}, {"invert_pitch", false, 2},
-        {"invert_pitch", true, 1.0f},      {"control_size", false, 79},      {"control_size", false, 141},
-        {"control_opacity", false, 39},    {"control_opacity", true, 60.0f}, {"reduce_motion", false, -1},
-        {"hud_palette", false, 4},         {"hud_scale", false, 151},        {"hud_scale", false, 0},
-        {"show_frame_rate", false, 7},     {"master_volume", true, 1.5f},    {"master_volume", false, 1},
+        {"stick_sensitivity", true, 2.5f},
+        {"stick_sensitivity", false, 1},  // an integer where a float
+                                          // belongs
+        {"stick_dead_zone", true, -0.01f},
+        {"stick_dead_zone", true, 0.31f},
+        {"invert_pitch", false, 2},
+        {"invert_pitch", true, 1.0f},
+        {"control_size", false, 79},
+        {"control_size", false, 141},
+        {"control_opacity", false, 39},
+        {"control_opacity", true, 60.0f},
+        {"reduce_motion", false, -1},
+        {"hud_palette", false, 4},
+        {"hud_scale", false, 151},
+        {"hud_scale", false, 0},
+        {"show_frame_rate", false, 7},
+        {"master_volume", true, 1.5f},
+        {"master_volume", false, 1},
     };
     for (const auto& c : cases) {
         engine::memory_store store;

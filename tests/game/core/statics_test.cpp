@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "game/core/camera_shake.h"
 #include "game/core/game_statics.h"
 #include "game/core/static_astroid_name.h"
-#include "game/ship/ship_controller.h"
-#include "game/core/camera_shake.h"
 #include "game/game.h"
+#include "game/ship/ship_controller.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "engine/core/world.h"
 #include "engine/widgets/widgets.h"
 #include "game/core/audio_manager.h"
+#include "game/core/camera_shake.h"
 #include "game/core/static_astroid_name.h"
 #include "game/enemies/bullet_enemy.h"
 #include "game/enemies/enemy_ship_paths.h"
-#include "game/core/camera_shake.h"
 
 namespace {
 

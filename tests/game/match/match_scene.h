@@ -10,8 +10,8 @@
 #include "engine/core/world.h"
 #include "engine/store/store.h"
 #include "game/core/audio_manager.h"
-#include "game/core/static_astroid_name.h"
 #include "game/core/camera_shake.h"
+#include "game/core/static_astroid_name.h"
 #include "support/game_world.h"
 
 namespace match_test {

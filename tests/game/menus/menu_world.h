@@ -1,6 +1,7 @@
 // A small world for the menu screens' tests: a saved-progress store that outlives the
 // world (so a second start of a screen sees what the first one wrote), a sound manager
-// with the menus' sounds, empty stand-ins for the five scenes, and a clock run by hand (test_support::game_world).
+// with the menus' sounds, empty stand-ins for the five scenes, and a clock run by hand
+// (test_support::game_world).
 #pragma once
 #include <algorithm>
 #include <memory>

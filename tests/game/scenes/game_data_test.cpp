@@ -52,9 +52,11 @@ TEST_F(BrokenData, MessagesNameFileEntryAndProblem) {
     };
     const bad_case cases[] = {
         {"ships.json", R"({"ships": []})", "ships.json: ships: expected at least 1 entries, got 0"},
-        {"ships.json", R"({"ships": [{"name": "A", "save_name": "a", "price": -5, "power": 0.1, "power_text": ""}]})",
+        {"ships.json",
+         R"({"ships": [{"name": "A", "save_name": "a", "price": -5, "power": 0.1, "power_text": ""}]})",
          "ships.json: ships[0].price: expected an integer from 0 to 100000000, got -5"},
-        {"weapons.json", R"({"weapons": [{"name": "x"}]})", "weapons.json: weapons: expected at least 11 entries"},
+        {"weapons.json", R"({"weapons": [{"name": "x"}]})",
+         "weapons.json: weapons: expected at least 11 entries"},
         {"settings.json", "{", "settings.json: is not valid JSON"},
         {"settings.json", "{}", "settings.json: privacy_policy_url: is missing"},
     };
@@ -85,22 +87,31 @@ TEST_F(BrokenData, MissionsAndMatchSoundsNameTheBadEntry) {
         {"missions.json", [](json& d) { d["missions"].push_back(d["missions"][17]); },
          "missions.json: missions: expected 18 entries, got 19"},
         {"missions.json", [](json& d) { d["missions"][0]["required"] = 4; },
-         "missions.json: missions[0].required: expected 3, the number of pirates in the mission's herds, got 4"},
+         "missions.json: missions[0].required: expected 3, the number of pirates in the mission's herds, got "
+         "4"},
         {"missions.json", [](json& d) { d["missions"][2]["number"] = 4; },
          "missions.json: missions[2].number: expected 3: missions are numbered in order"},
-        {"missions.json", [](json& d) { d["missions"][1]["way_points"][0]["herd"][0]["power_ups"] = {"weapon_11"}; },
-         "missions.json: missions[1].way_points[0].herd[0].power_ups[0]: expected \"health\" or \"weapon_0\" to "
+        {"missions.json",
+         [](json& d) { d["missions"][1]["way_points"][0]["herd"][0]["power_ups"] = {"weapon_11"}; },
+         "missions.json: missions[1].way_points[0].herd[0].power_ups[0]: expected \"health\" or \"weapon_0\" "
+         "to "
          "\"weapon_10\", got \"weapon_11\""},
         {"missions.json", [](json& d) { d["missions"][5]["way_points"][1]["herd"][0]["kind"] = "captain"; },
-         "missions.json: missions[5].way_points[1].herd[0].kind: expected \"pirate\" or \"boss\", got \"captain\""},
+         "missions.json: missions[5].way_points[1].herd[0].kind: expected \"pirate\" or \"boss\", got "
+         "\"captain\""},
         {"missions.json", [](json& d) { d["missions"][0]["way_points"] = json::array(); },
          "missions.json: missions[0].way_points: expected at least 1 entries, got 0"},
-        {"missions.json", [](json& d) { d["missions"][3]["start"] = {0, 5e5, 0}; },
+        {"missions.json",
+         [](json& d) {
+             d["missions"][3]["start"] = {0, 5e5, 0};
+         },
          "missions.json: missions[3].start: expected coordinates from -100000 to 100000"},
         {"match_sounds.json",
          [](json& d) {
              auto& s = d["sounds"];
-             s.erase(std::remove_if(s.begin(), s.end(), [](const json& e) { return e["name"] == "multi_shot"; }), s.end());
+             s.erase(
+                 std::remove_if(s.begin(), s.end(), [](const json& e) { return e["name"] == "multi_shot"; }),
+                 s.end());
          },
          "match_sounds.json: sounds: no entry for \"multi_shot\", which the match plays"},
         {"match_sounds.json", [](json& d) { d["sounds"][2]["clip"] = "no_such_clip"; },

@@ -59,9 +59,9 @@ sample take_sample(engine::world& w, int layout) {
     if (!play) return s;
     const std::string n = std::to_string(layout);
     std::vector<const engine::scene_object*> control_objects;
-    for (const std::string& name : {"joystick_" + n, "fire_button_" + n, "boost_button_" + n,
-                                   "roll_left_button_" + n, "roll_right_button_" + n,
-                                   std::string("pause_button")})
+    for (const std::string& name :
+         {"joystick_" + n, "fire_button_" + n, "boost_button_" + n, "roll_left_button_" + n,
+          "roll_right_button_" + n, std::string("pause_button")})
         if (const engine::scene_object* o = w.find(name); o && o->active_in_hierarchy()) {
             control_objects.push_back(o);
             s.controls.push_back({name, *engine::widget_system::find_widget_rect(*o)});
@@ -134,7 +134,8 @@ TEST_P(HudFit, NothingCoversAControlOrAText) {
         for (const std::string& t : s.small_texts) faults.push_back(t + " is too small" + at);
         for (std::size_t i = 0; i < s.texts.size(); ++i) {
             for (const named_rect& k : s.controls)
-                if (overlap(s.texts[i].area, k.area)) faults.push_back(s.texts[i].name + " covers " + k.name + at);
+                if (overlap(s.texts[i].area, k.area))
+                    faults.push_back(s.texts[i].name + " covers " + k.name + at);
             for (std::size_t j = i + 1; j < s.texts.size(); ++j)
                 if (overlap(s.texts[i].area, s.texts[j].area))
                     faults.push_back(s.texts[i].name + " covers " + s.texts[j].name + at);
@@ -143,21 +144,24 @@ TEST_P(HudFit, NothingCoversAControlOrAText) {
             for (const named_rect& k : s.controls)
                 if (overlap(m.area, k.area)) faults.push_back(m.name + " covers " + k.name + at);
             for (const named_rect& t : s.texts)
-                if (!under(*t.object, *m.object) && overlap(m.area, t.area)) faults.push_back(m.name + " covers " + t.name + at);
+                if (!under(*t.object, *m.object) && overlap(m.area, t.area))
+                    faults.push_back(m.name + " covers " + t.name + at);
         }
     }
     EXPECT_GE(samples, 10) << "the match ended before the HUD was looked at";
     EXPECT_GT(markers_seen, 0u) << "no marker showed: the check saw no fight";
     for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 12); ++i) ADD_FAILURE() << faults[i];
-    std::printf("[ hud fit ] mission %d layout %d %gx%g: %d samples, %zu rectangles (%zu markers), %zu faults\n",
-                c.mission, c.layout, c.screen.x, c.screen.y, samples, rects, markers_seen, faults.size());
+    std::printf(
+        "[ hud fit ] mission %d layout %d %gx%g: %d samples, %zu rectangles (%zu markers), %zu faults\n",
+        c.mission, c.layout, c.screen.x, c.screen.y, samples, rects, markers_seen, faults.size());
 }
 
 std::vector<fit_case> all_cases() {
     std::vector<fit_case> out;
     for (int mission : {1, 9, 18})
         for (int layout : {0, 1})
-            for (engine::vec2 screen : {engine::vec2{1280, 720}, engine::vec2{2400, 1080}, engine::vec2{1024, 768}})
+            for (engine::vec2 screen :
+                 {engine::vec2{1280, 720}, engine::vec2{2400, 1080}, engine::vec2{1024, 768}})
                 out.push_back({mission, layout, screen});
     return out;
 }

@@ -13,9 +13,9 @@
 #include "engine/widgets/controls.h"
 #include "engine/widgets/focus.h"
 #include "game/core/player_options.h"
-#include "game/menus/option_controls.h"
 #include "game/core/saved_progress.h"
 #include "game/game.h"
+#include "game/menus/option_controls.h"
 #include "game/scenes/scenes.h"
 
 namespace {
@@ -133,7 +133,8 @@ TEST_F(menu_keys, WheelAndArrowsStepTheMissionCards) {
         << "the snapped card's start button has the focus";
     tap("mouse wheel down");
     EXPECT_EQ(settle(), start + 1);
-    EXPECT_EQ(scope.focused()->name, "start_mission_" + std::to_string(start + 2)) << "the focus follows the card";
+    EXPECT_EQ(scope.focused()->name, "start_mission_" + std::to_string(start + 2))
+        << "the focus follows the card";
     tap("mouse wheel up");
     EXPECT_EQ(settle(), start);
     scope.set_focus(w.find("mission_scroll_bar"));

@@ -30,7 +30,8 @@ private:
 TEST(SaveNotice, TheMainMenuAndTheSettingsScreenFollowTheSaveStatus) {
     static const bool registered = [] {
         game::register_scenes();
-        if (!engine::scene_registry::find("one_way")) engine::scene_registry::add("one_way", [](engine::world&) {});
+        if (!engine::scene_registry::find("one_way"))
+            engine::scene_registry::add("one_way", [](engine::world&) {});
         return true;
     }();
     (void)registered;
@@ -46,7 +47,8 @@ TEST(SaveNotice, TheMainMenuAndTheSettingsScreenFollowTheSaveStatus) {
         w.load_scene_now(scene);
         const auto notice = [&] {
             for (const auto& o : w.objects())
-                if (o->name == "save_notice" && !o->destroyed()) return o->get_component<engine::text_label>()->text;
+                if (o->name == "save_notice" && !o->destroyed())
+                    return o->get_component<engine::text_label>()->text;
             ADD_FAILURE() << scene << " has no save notice";
             return std::string();
         };

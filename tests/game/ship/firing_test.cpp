@@ -179,8 +179,10 @@ TEST(FiringCadence, EveryShippedWeaponFiresAtTheFirstStepAfterItsInterval) {
             ASSERT_GE(r.shot_steps.size(), 9u) << "weapon " << index << " at " << fps << " fps";
             for (std::size_t i = 1; i < r.shot_steps.size(); ++i) {
                 const auto gap = r.shot_steps[i] - r.shot_steps[i - 1];
-                EXPECT_GE(gap, fastest) << "weapon " << index << " (" << rate << " s) at " << fps << " fps, shot " << i;
-                EXPECT_LE(gap, fastest + 1) << "weapon " << index << " (" << rate << " s) at " << fps << " fps, shot " << i;
+                EXPECT_GE(gap, fastest)
+                    << "weapon " << index << " (" << rate << " s) at " << fps << " fps, shot " << i;
+                EXPECT_LE(gap, fastest + 1)
+                    << "weapon " << index << " (" << rate << " s) at " << fps << " fps, shot " << i;
             }
         }
     }

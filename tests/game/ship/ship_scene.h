@@ -12,9 +12,9 @@
 #include "engine/store/store.h"
 #include "engine/widgets/controls.h"
 #include "game/core/audio_manager.h"
+#include "game/core/camera_shake.h"
 #include "game/core/static_astroid_name.h"
 #include "game/match/in_game_settings.h"
-#include "game/core/camera_shake.h"
 #include "game/ship/ship_controller.h"
 #include "support/game_world.h"
 
