@@ -17,8 +17,8 @@ export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
-# Formatting is reported here; STARWARD_FORMAT_STRICT=1 makes a difference fail the run.
-if [ "${STARWARD_FORMAT_STRICT:-}" = "1" ]; then tools/format_check.sh --strict; else tools/format_check.sh | tail -1; fi
+# A C++ file that differs from .clang-format fails the run (STARWARD_FORMAT_STRICT=0: report only).
+if [ "${STARWARD_FORMAT_STRICT:-1}" = "1" ]; then tools/format_check.sh --strict | tail -3; else tools/format_check.sh | tail -1; fi
 
 cmake --preset release -DSTARWARD_WERROR="$werror" >/dev/null
 cmake --build --preset release -j "$jobs"

@@ -2,7 +2,7 @@
 # Lists the C++ files that differ from what clang-format makes of them (.clang-format).
 #   ./tools/format_check.sh            reports only (exit 0)
 #   ./tools/format_check.sh --strict   fails when any file differs
-# ./test.sh runs it; STARWARD_FORMAT_STRICT=1 there makes it strict.
+# ./test.sh runs it strict (STARWARD_FORMAT_STRICT=0 there: report only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 strict=false
