@@ -666,10 +666,10 @@ engine::rect text_box(const engine::text_label& label, const engine::rect& area,
 }
 
 // Every text shown is at least a fortieth of the short screen side tall (about 11 pt on a
-// phone), lies inside the screen (and inside its scroll list's window), and is clear of
-// every other text shown, on a 16:9 laptop, a 20:9 phone and a 4:3 tablet. The size
-// counts the font size in screen pixels, the em that the font renderer draws at; the
-// place counts the label's rectangle, which the renderer breaks its lines to.
+// phone), has its rectangle inside the screen (of a card in a scroll list, the part the
+// list's window shows) and its lines clear of every other text's lines, on a 16:9 laptop,
+// a 20:9 phone and a 4:3 tablet. The size counts the font size in screen pixels, the em
+// the font renderer draws at; the lines are those text_box estimates.
 TEST(menu_layout, every_shown_text_is_readable_on_screen_and_clear_of_the_others) {
     const screen_case screens[] = {{"16:9 720p", {1280, 720}}, {"20:9 phone", {2400, 1080}},
                                    {"4:3 tablet", {1024, 768}}};
