@@ -29,7 +29,7 @@ using namespace menu_kit;
 using engine::vec2;
 using engine::vec3;
 
-const vec2 weapon_card_size{200.0f, 140.0f};
+const vec2 weapon_card_size{220.0f, 140.0f};
 constexpr float weapon_card_spacing = 290.0f;
 constexpr float weapon_list_height = 330.0f;
 constexpr float info_panel_width = 640.0f;
@@ -237,11 +237,12 @@ void build_weapon_tab(engine::world& w, engine::scene_object& canvas, loadouts& 
         auto& bolt = add_panel(card, name + "_bolt",
                                {{0.5f, 1.0f}, {0.0f, -26.0f}, {120.0f, 8.0f}, {0.5f, 1.0f}}, look.core, 4.0f);
         bolt.raycast_target = false;
-        add_label(card, name + "_name", wpn.name, {{0.5f, 0.5f}, {0.0f, 2.0f}, {190.0f, 30.0f}}, 16.0f,
-                  colours::text);
+        // Two lines for a long name; the side cards' type stays readable.
+        add_label(card, name + "_name", wpn.name, {{0.5f, 1.0f}, {0.0f, -40.0f}, {210.0f, 60.0f}, {0.5f, 1.0f}},
+                  25.0f, colours::text);
         auto& price =
-            add_label(card, name + "_price", "", {{0.5f, 0.0f}, {0.0f, 18.0f}, {190.0f, 26.0f}, {0.5f, 0.0f}},
-                      14.0f, colours::gold);
+            add_label(card, name + "_price", "", {{0.5f, 0.0f}, {0.0f, 6.0f}, {210.0f, 32.0f}, {0.5f, 0.0f}},
+                      25.0f, colours::gold);
         card.add_component<frame_hook>().run = [label = engine::ref<engine::text_label>(&price),
                                                 key = wpn.save_name, cost = wpn.price](engine::world& world) {
             if (!label) return;

@@ -113,7 +113,7 @@ constexpr main_menu_layout main_layout{
     .title_block = {{0.0f, 1.0f}, {110.0f, -36.0f}, {1100.0f, 240.0f}, {0.0f, 1.0f}},
     .title = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1100.0f, 170.0f}, {0.0f, 1.0f}},
     .title_font = 150.0f,
-    .subtitle = {{0.0f, 1.0f}, {8.0f, -164.0f}, {1100.0f, 60.0f}, {0.0f, 1.0f}},
+    .subtitle = {{0.0f, 1.0f}, {8.0f, -178.0f}, {1100.0f, 60.0f}, {0.0f, 1.0f}},
     .subtitle_font = 40.0f,
     .buttons = {{0.0f, 0.5f}, {110.0f, -110.0f}, {620.0f, 700.0f}, {0.0f, 0.5f}},
     .button_width = 620.0f,

@@ -33,7 +33,7 @@ using engine::vec3;
 constexpr int card_count = mission_count;
 // Card layout in the list's own units; the snapping list scales the snapped card by
 // (1.6, 2.3) and the others by (0.8, 1.1).
-constexpr vec2 card_size{260.0f, 210.0f};
+constexpr vec2 card_size{280.0f, 230.0f};
 constexpr float card_spacing = 360.0f;
 constexpr float list_height = 560.0f;
 
@@ -60,15 +60,16 @@ struct mission_select_layout {
 
 constexpr mission_select_layout select_layout{
     .card_stripe = {{0.5f, 1.0f}, {0.0f, 0.0f}, {card_size.x, 5.0f}, {0.5f, 1.0f}},
-    .card_number = {{0.5f, 1.0f}, {0.0f, -10.0f}, {card_size.x - 16.0f, 34.0f}, {0.5f, 1.0f}},
-    .card_number_font = 22.0f,
-    .card_name = {{0.5f, 1.0f}, {0.0f, -50.0f}, {card_size.x - 16.0f, 44.0f}, {0.5f, 1.0f}},
-    .card_name_font = 15.0f,
-    .card_reward = {{0.5f, 1.0f}, {0.0f, -104.0f}, {card_size.x - 16.0f, 24.0f}, {0.5f, 1.0f}},
-    .card_reward_font = 11.5f,
-    .card_start = {{0.5f, 0.0f}, {0.0f, 14.0f}, {190.0f, 46.0f}, {0.5f, 0.0f}},
-    .card_start_font = 18.0f,
-    .reward_panel = {{1.0f, 0.5f}, {-40.0f, 0.0f}, {640.0f, button_height}, {1.0f, 0.5f}},
+    .card_number = {{0.5f, 1.0f}, {0.0f, -10.0f}, {card_size.x - 16.0f, 30.0f}, {0.5f, 1.0f}},
+    .card_number_font = 25.0f,
+    .card_name = {{0.5f, 1.0f}, {0.0f, -42.0f}, {card_size.x - 16.0f, 60.0f}, {0.5f, 1.0f}},
+    .card_name_font = 25.0f,
+    .card_reward = {{0.5f, 1.0f}, {0.0f, -106.0f}, {card_size.x - 16.0f, 60.0f}, {0.5f, 1.0f}},
+    .card_reward_font = 25.0f,
+    .card_start = {{0.5f, 0.0f}, {0.0f, 10.0f}, {200.0f, 46.0f}, {0.5f, 0.0f}},
+    .card_start_font = 25.0f,
+    // Under the top bar's right end, clear of the title on a 4:3 screen too.
+    .reward_panel = {{1.0f, 0.0f}, {-40.0f, -20.0f}, {640.0f, button_height}, {1.0f, 1.0f}},
     .reward_font = 44.0f,
     .list = {{0.5f, 0.0f}, {0.0f, 110.0f}, {1920.0f, list_height}, {0.5f, 0.0f}},
     .scroll_bar = {{0.5f, 0.0f}, {0.0f, 50.0f}, {1200.0f, 34.0f}, {0.5f, 0.0f}},
@@ -212,10 +213,10 @@ card_parts build_card(engine::scene_object& content, walk_through_levels& screen
     stripe.raycast_target = false;
     add_label(card, "mission_card_" + n + "_number", "MISSION " + n, l.card_number, l.card_number_font,
               open ? colours::gold : colours::muted);
-    add_label(card, "mission_card_" + n + "_name", two_lines(m.name, 18), l.card_name, l.card_name_font,
+    add_label(card, "mission_card_" + n + "_name", two_lines(m.name, 12), l.card_name, l.card_name_font,
               open ? colours::text : colours::muted);
     add_label(card, "mission_card_" + n + "_reward",
-              "Reward " + std::to_string(m.reward) + "  +" + std::to_string(m.pirate_score) + " per pirate",
+              "Reward " + std::to_string(m.reward) + "\nPirate +" + std::to_string(m.pirate_score),
               l.card_reward, l.card_reward_font, colours::muted);
     button_style style;
     style.font_size = l.card_start_font;

@@ -33,7 +33,6 @@ using engine::vec3;
 // the bottom) and sizes as fractions of the screen height.
 struct control_spot {
     const char* name;
-    const char* caption;
     vec2 at;
     float size;
     bool round;
@@ -49,19 +48,19 @@ struct control_layout {
 const std::vector<control_layout>& control_layouts() {
     static const std::vector<control_layout> layouts = {
         {"LAYOUT 1",
-         "Stick left, fire right",
-         {{"stick", "", {0.111f, 0.198f}, 0.278f, true},
-          {"fire", "FIRE", {0.902f, 0.175f}, 0.231f, true},
-          {"boost", "BOOST", {0.761f, 0.13f}, 0.157f, true},
-          {"roll_left", "<", {0.062f, 0.462f}, 0.12f, true},
-          {"roll_right", ">", {0.161f, 0.462f}, 0.12f, true}}},
+         "Stick left\nfire right",
+         {{"stick", {0.111f, 0.198f}, 0.278f, true},
+          {"fire", {0.902f, 0.175f}, 0.231f, true},
+          {"boost", {0.761f, 0.13f}, 0.157f, true},
+          {"roll_left", {0.062f, 0.462f}, 0.12f, true},
+          {"roll_right", {0.161f, 0.462f}, 0.12f, true}}},
         {"LAYOUT 2",
-         "Stick right, fire left",
-         {{"stick", "", {0.889f, 0.198f}, 0.278f, true},
-          {"fire", "FIRE", {0.098f, 0.175f}, 0.231f, true},
-          {"boost", "BOOST", {0.239f, 0.13f}, 0.157f, true},
-          {"roll_left", "<", {0.839f, 0.462f}, 0.12f, true},
-          {"roll_right", ">", {0.938f, 0.462f}, 0.12f, true}}},
+         "Stick right\nfire left",
+         {{"stick", {0.889f, 0.198f}, 0.278f, true},
+          {"fire", {0.098f, 0.175f}, 0.231f, true},
+          {"boost", {0.239f, 0.13f}, 0.157f, true},
+          {"roll_left", {0.839f, 0.462f}, 0.12f, true},
+          {"roll_right", {0.938f, 0.462f}, 0.12f, true}}},
     };
     return layouts;
 }
@@ -154,14 +153,14 @@ constexpr settings_layout settings_place{
     .master_y = 300.0f,
     .game_options_y = 20.0f,
     .game_column_x = 360.0f,
-    .picture = {{0.5f, 1.0f}, {0.0f, -30.0f}, {600.0f, 300.0f}, {0.5f, 1.0f}},
+    .picture = {{0.5f, 1.0f}, {0.0f, -24.0f}, {560.0f, 250.0f}, {0.5f, 1.0f}},
     .picture_crosshair = {{0.5f, 0.55f}, {0.0f, 0.0f}, {26.0f, 26.0f}},
-    .card_title = {{0.5f, 0.0f}, {0.0f, 160.0f}, {600.0f, 70.0f}, {0.5f, 0.0f}},
-    .card_title_font = 54.0f,
-    .card_description = {{0.5f, 0.0f}, {0.0f, 96.0f}, {600.0f, 56.0f}, {0.5f, 0.0f}},
-    .card_description_font = 38.0f,
-    .selected_badge = {{0.5f, 0.0f}, {0.0f, 26.0f}, {300.0f, 48.0f}, {0.5f, 0.0f}},
-    .selected_font = 32.0f,
+    .card_title = {{0.5f, 0.0f}, {0.0f, 238.0f}, {620.0f, 80.0f}, {0.5f, 0.0f}},
+    .card_title_font = 66.0f,
+    .card_description = {{0.5f, 0.0f}, {0.0f, 96.0f}, {620.0f, 140.0f}, {0.5f, 0.0f}},
+    .card_description_font = 58.0f,
+    .selected_badge = {{0.5f, 0.0f}, {0.0f, 16.0f}, {380.0f, 76.0f}, {0.5f, 0.0f}},
+    .selected_font = 58.0f,
     .volume_caption = {{0.5f, 0.5f}, {-560.0f, 0.0f}, {500.0f, 60.0f}, {0.0f, 0.5f}},
     .volume_value = {{0.5f, 0.5f}, {560.0f, 0.0f}, {300.0f, 60.0f}, {1.0f, 0.5f}},
     .volume_slider = {{0.5f, 0.5f}, {0.0f, 0.0f}, {1120.0f, 56.0f}},
@@ -220,10 +219,6 @@ void draw_layout_picture(engine::scene_object& parent, const std::string& prefix
                                    {{0.5f, 0.5f}, {0.0f, 0.0f}, {d * 0.45f, d * 0.45f}},
                                    {0.75f, 0.88f, 1.0f, 0.95f}, d * 0.225f);
             knob.raycast_target = false;
-        } else if (*spot.caption) {
-            add_fill_label(control.object(), prefix + "_" + spot.name + "_text", spot.caption,
-                           std::string(spot.caption).size() > 2 ? d * 0.26f : d * 0.55f, colours::text,
-                           engine::text_label::alignment::middle_center, 0.0f);
         }
     }
 }
