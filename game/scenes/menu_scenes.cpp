@@ -4,14 +4,42 @@
 
 #include "engine/core/world.h"
 #include "engine/data/data_file.h"
+#include "game/scenes/match_scene_parts.h"
+#include "game/scenes/menu_scenes_kit.h"
 
 namespace game {
 
+namespace {
+
+// The menus are laid out for landscape: on an upright screen the same cover as the match's
+// asks the player to turn the device (there is no match to pause here).
+void add_turn_device_cover(engine::world& w) {
+    using menu_kit::placement;
+    constexpr placement title{{0.5f, 0.5f}, {0.0f, 80.0f}, {960.0f, 110.0f}};
+    constexpr placement hint{{0.5f, 0.5f}, {0.0f, -60.0f}, {960.0f, 130.0f}};
+    engine::scene_object& canvas = menu_kit::add_canvas(w, "turn_device", 60);
+    engine::scene_object& cover = menu_kit::add_fill_group(canvas, "turn_device_screen");
+    menu_kit::add_fill_panel(cover, "turn_device_shade", {0.02f, 0.04f, 0.1f, 0.96f}, 0.0f, 0.0f);
+    menu_kit::add_label(cover, "turn_device_title", "TURN YOUR DEVICE", title, 80.0f,
+                        menu_kit::colours::gold);
+    menu_kit::add_label(cover, "turn_device_hint", "Starward plays in landscape.", hint, 44.0f);
+    cover.set_active(false);
+    canvas.add_component<turn_device_screen>().screen = cover.self();
+}
+
+template <void (*build)(engine::world&)>
+void with_turn_cover(engine::world& w) {
+    build(w);
+    add_turn_device_cover(w);
+}
+
+}  // namespace
+
 void register_menu_scenes() {
-    engine::scene_registry::add("main_menu", build_main_menu);
-    engine::scene_registry::add("level_select", build_level_select);
-    engine::scene_registry::add("load_out", build_load_out);
-    engine::scene_registry::add("setting", build_setting);
+    engine::scene_registry::add("main_menu", with_turn_cover<build_main_menu>);
+    engine::scene_registry::add("level_select", with_turn_cover<build_level_select>);
+    engine::scene_registry::add("load_out", with_turn_cover<build_load_out>);
+    engine::scene_registry::add("setting", with_turn_cover<build_setting>);
 }
 
 float saved_volume(engine::key_value_store& store, std::string_view key) {

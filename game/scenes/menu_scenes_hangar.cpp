@@ -108,7 +108,8 @@ void build_ship_tab(engine::scene_object& canvas, loadouts& hangar) {
                    engine::call_action(hangar, "previous_ship"), arrow);
     auto next = add_button(arrows, "next_ship_button", ">", {{1.0f, 0.5f}, {-120.0f, 0.0f}, {130.0f, 130.0f}},
                            engine::call_action(hangar, "next_ship"), arrow);
-    add_wheel_steps(arrows, engine::call_action(hangar, "previous_ship"), engine::call_action(hangar, "next_ship"));
+    add_wheel_steps(arrows, engine::call_action(hangar, "previous_ship"),
+                    engine::call_action(hangar, "next_ship"));
     hangar.left_button = previous.background;
     hangar.right_button = next.background;
     // The hangar turns an arrow black at the end of the row; its glyph fades with it.
@@ -238,8 +239,8 @@ void build_weapon_tab(engine::world& w, engine::scene_object& canvas, loadouts& 
                                {{0.5f, 1.0f}, {0.0f, -26.0f}, {120.0f, 8.0f}, {0.5f, 1.0f}}, look.core, 4.0f);
         bolt.raycast_target = false;
         // Two lines for a long name; the side cards' type stays readable.
-        add_label(card, name + "_name", wpn.name, {{0.5f, 1.0f}, {0.0f, -40.0f}, {210.0f, 60.0f}, {0.5f, 1.0f}},
-                  25.0f, colours::text);
+        add_label(card, name + "_name", wpn.name,
+                  {{0.5f, 1.0f}, {0.0f, -40.0f}, {210.0f, 60.0f}, {0.5f, 1.0f}}, 25.0f, colours::text);
         auto& price =
             add_label(card, name + "_price", "", {{0.5f, 0.0f}, {0.0f, 6.0f}, {210.0f, 32.0f}, {0.5f, 0.0f}},
                       25.0f, colours::gold);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/portable_math.h"
 #include "engine/audio/audio.h"
+#include "engine/core/portable_math.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/store/store.h"
@@ -96,7 +96,8 @@ void add_snapping_scroll(engine::scene_object& viewport, engine::scene_object& c
 }
 
 void add_wheel_steps(engine::scene_object& o, engine::widget_action back, engine::widget_action forward) {
-    o.add_component<frame_hook>().run = [back = std::move(back), forward = std::move(forward)](engine::world& w) {
+    o.add_component<frame_hook>().run = [back = std::move(back),
+                                         forward = std::move(forward)](engine::world& w) {
         const engine::input_state& in = w.input();
         if (in.key_down("mouse wheel up") && back) back();
         if (in.key_down("mouse wheel down") && forward) forward();
@@ -309,7 +310,8 @@ void flyby::on_frame() {
 void flyby::place(float travelled) {
     const vec3 direction = engine::normalized(to - from);
     transform().local_position = from + direction * travelled;
-    const float bank = bank_degrees * engine::portable::sin(clock_ * 6.2831853f / std::max(bank_period, 0.1f));
+    const float bank =
+        bank_degrees * engine::portable::sin(clock_ * 6.2831853f / std::max(bank_period, 0.1f));
     transform().local_rotation = engine::look_rotation(direction) * engine::euler(0.0f, 0.0f, bank);
 }
 

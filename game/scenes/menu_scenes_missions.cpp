@@ -102,7 +102,8 @@ std::string two_lines(const std::string& name, std::size_t max_line) {
 vec3 station_position(int card) {
     const float angle =
         (static_cast<float>(card) - (card_count - 1) * 0.5f) * station_spacing / station_radius;
-    return {station_radius * engine::portable::sin(angle), 0.0f, -station_radius * engine::portable::cos(angle)};
+    return {station_radius * engine::portable::sin(angle), 0.0f,
+            -station_radius * engine::portable::cos(angle)};
 }
 
 // What the camera looks at from a mission's station: the camera keeps looking along +Z,
@@ -145,7 +146,8 @@ void build_preview(engine::world& w, const mission_info& m, const vec3& station)
         pirate.transform().local_position = {18.0f * engine::portable::cos(a), rng.range(-3.0f, 3.0f),
                                              18.0f * engine::portable::sin(a)};
         // Nose along the circle, the way the ring turns.
-        pirate.transform().local_rotation = engine::look_rotation(vec3(engine::portable::sin(a), 0.0f, -engine::portable::cos(a)));
+        pirate.transform().local_rotation =
+            engine::look_rotation(vec3(engine::portable::sin(a), 0.0f, -engine::portable::cos(a)));
         pirate.transform().local_scale = vec3(5.0f);
         art::add_pirate_ship_model(
             pirate, pirate_looks[static_cast<std::size_t>(i) % pirate_looks.size()],

@@ -17,6 +17,7 @@
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/art_motion.h"
 #include "game/scenes/game_data.h"
+#include "game/scenes/match_scene_parts.h"
 #include "game/scenes/menu_scenes.h"
 #include "game/scenes/menu_scenes_kit.h"
 #include "game/scenes/save_notice.h"
@@ -91,9 +92,9 @@ struct settings_layout {
     placement option_switch;
     float option_font;
     float option_label_rise;
-    float master_y;         // sound tab: the master volume row above music and effects
-    float game_options_y;   // game tab: two columns of two rows each between reset and privacy
-    float game_column_x;    // at ± this
+    float master_y;        // sound tab: the master volume row above music and effects
+    float game_options_y;  // game tab: two columns of two rows each between reset and privacy
+    float game_column_x;   // at ± this
     placement picture;
     placement picture_crosshair;
     placement card_title;
@@ -127,6 +128,7 @@ struct settings_layout {
     placement reset_done;
     float reset_done_font;
     placement privacy_policy;
+    placement controls_help;  // game tab, beside the privacy page's button
 };
 
 constexpr settings_layout settings_place{
@@ -183,7 +185,8 @@ constexpr settings_layout settings_place{
     .reset_explained_font = 38.0f,
     .reset_done = {{0.5f, 1.0f}, {0.0f, -290.0f}, {1200.0f, 60.0f}, {0.5f, 1.0f}},
     .reset_done_font = 40.0f,
-    .privacy_policy = {{0.5f, 0.0f}, {0.0f, 80.0f}, {700.0f, button_height}, {0.5f, 0.0f}},
+    .privacy_policy = {{0.5f, 0.0f}, {-360.0f, 80.0f}, {640.0f, button_height}, {0.5f, 0.0f}},
+    .controls_help = {{0.5f, 0.0f}, {360.0f, 80.0f}, {640.0f, button_height}, {0.5f, 0.0f}},
 };
 
 // The same placement at another position.
@@ -229,8 +232,9 @@ constexpr float option_row_width = 600.0f;
 
 void option_caption(engine::scene_object& panel, const std::string& name, const char* caption, vec2 at) {
     constexpr const settings_layout& l = settings_place;
-    add_label(panel, name + "_caption", caption, moved(l.option_caption, {at.x - option_row_width * 0.5f, at.y}),
-              l.option_font, colours::text, engine::text_label::alignment::middle_left);
+    add_label(panel, name + "_caption", caption,
+              moved(l.option_caption, {at.x - option_row_width * 0.5f, at.y}), l.option_font, colours::text,
+              engine::text_label::alignment::middle_left);
 }
 
 option_slider& add_option_slider(engine::scene_object& panel, const std::string& name, const char* caption,
@@ -238,8 +242,9 @@ option_slider& add_option_slider(engine::scene_object& panel, const std::string&
     constexpr const settings_layout& l = settings_place;
     const float label_y = at.y + l.option_label_rise;
     option_caption(panel, name, caption, {at.x, label_y});
-    auto& value = add_label(panel, name + "_value", "", moved(l.option_value, {at.x + option_row_width * 0.5f, label_y}),
-                            l.option_font, colours::gold, engine::text_label::alignment::middle_right);
+    auto& value = add_label(panel, name + "_value", "",
+                            moved(l.option_value, {at.x + option_row_width * 0.5f, label_y}), l.option_font,
+                            colours::gold, engine::text_label::alignment::middle_right);
     const option_range& r = option_range_of(key);
     const float now = option_value(current_options(panel.world()), key);
     auto slider = add_slider(panel, name + "_slider", moved(l.option_slider, {at.x, at.y - 12.0f}),
@@ -251,10 +256,11 @@ option_slider& add_option_slider(engine::scene_object& panel, const std::string&
     option.step = step;
     // One arrow press is one step of the option.
     set_focus_step(*slider.object, r.max > r.min ? step / (r.max - r.min) : 0.1f);
-    slider.object->add_component<frame_hook>().run = [bar = engine::ref<engine::scroll_bar>(slider.bar),
-                                                      fill = engine::ref<engine::image>(slider.fill)](engine::world&) {
-        if (bar && fill) fill->fill_amount = bar->value();
-    };
+    slider.object->add_component<frame_hook>().run =
+        [bar = engine::ref<engine::scroll_bar>(slider.bar),
+         fill = engine::ref<engine::image>(slider.fill)](engine::world&) {
+            if (bar && fill) fill->fill_amount = bar->value();
+        };
     return option;
 }
 
@@ -262,8 +268,9 @@ void add_option_switch(engine::scene_object& panel, const std::string& name, con
                        std::string_view key, vec2 at) {
     constexpr const settings_layout& l = settings_place;
     option_caption(panel, name, caption, at);
-    auto& box = add_panel(panel, name + "_switch", moved(l.option_switch, {at.x + option_row_width * 0.5f, at.y}),
-                          colours::secondary, 35.0f);
+    auto& box =
+        add_panel(panel, name + "_switch", moved(l.option_switch, {at.x + option_row_width * 0.5f, at.y}),
+                  colours::secondary, 35.0f);
     add_fill_label(box.object(), name + "_switch_off_text", "OFF", 32.0f, colours::muted);
     auto& on = add_fill_panel(box.object(), name + "_switch_on", colours::success, 6.0f, 29.0f);
     on.raycast_target = false;
@@ -292,8 +299,8 @@ void add_option_choice(engine::scene_object& panel, const std::string& name, con
                engine::bind_action(choice, &option_choice::previous_choice), arrow);
     add_button(row, name + "_next", ">", {{1.0f, 0.5f}, {0.0f, 0.0f}, {110.0f, 110.0f}, {1.0f, 0.5f}},
                engine::bind_action(choice, &option_choice::next_choice), arrow);
-    choice.caption = &add_label(row, name + "_caption_value", "", {{0.5f, 0.5f}, {0.0f, 0.0f}, {400.0f, 60.0f}},
-                                l.option_font, colours::gold);
+    choice.caption = &add_label(row, name + "_caption_value", "",
+                                {{0.5f, 0.5f}, {0.0f, 0.0f}, {400.0f, 60.0f}}, l.option_font, colours::gold);
 }
 
 // Where the layout editor's previews sit by default: the match's two layouts on a 16:9
@@ -308,7 +315,8 @@ std::array<touch_layout, 2> preset_layouts() {
         presets[i].centre(touch_control::fire) = spots[1].at;
         presets[i].centre(touch_control::boost) = spots[2].at;
         presets[i].centre(touch_control::roll) = (spots[3].at + spots[4].at) * 0.5f;
-        presets[i].centre(touch_control::pause) = {(1920.0f - 64.0f - 60.0f) / 1920.0f, (1080.0f - 40.0f - 60.0f) / 1080.0f};
+        presets[i].centre(touch_control::pause) = {(1920.0f - 64.0f - 60.0f) / 1920.0f,
+                                                   (1080.0f - 40.0f - 60.0f) / 1080.0f};
     }
     return presets;
 }
@@ -338,8 +346,9 @@ engine::scene_object& build_layout_editor(engine::world& w) {
     };
     for (std::size_t c = 0; c < touch_control_count; ++c) {
         const preview& p = previews[c];
-        auto& img = add_panel(canvas, std::string("layout_preview_") + p.name, {{0.0f, 0.0f}, {0.0f, 0.0f}, p.size},
-                              p.fill, 0.5f * std::min(p.size.x, p.size.y));
+        auto& img =
+            add_panel(canvas, std::string("layout_preview_") + p.name, {{0.0f, 0.0f}, {0.0f, 0.0f}, p.size},
+                      p.fill, 0.5f * std::min(p.size.x, p.size.y));
         if (*p.caption) add_fill_label(img.object(), img.object().name + "_text", p.caption, 44.0f);
         editor.previews[c] = img.object().self();
     }
@@ -362,16 +371,18 @@ engine::scene_object& build_layout_editor(engine::world& w) {
     // Across the upper middle, clear of both presets' controls.
     float x = -2.0f * 320.0f;
     for (const action& a : actions) {
-        button_style style = std::string(a.name) == "layout_save_button" ? button_style{} : secondary_button();
+        button_style style =
+            std::string(a.name) == "layout_save_button" ? button_style{} : secondary_button();
         style.font_size = 44.0f;
         add_button(canvas, a.name, a.caption, {{0.5f, 0.5f}, {x, 300.0f}, {300.0f, 110.0f}}, a.run, style);
         x += 320.0f;
     }
-    add_focus_scope(canvas, nullptr,
-                    [canvas_ref] {
-                        if (canvas_ref) canvas_ref->set_active(false);
-                    },
-                    1);
+    add_focus_scope(
+        canvas, nullptr,
+        [canvas_ref] {
+            if (canvas_ref) canvas_ref->set_active(false);
+        },
+        1);
     canvas.set_active(false);
     return canvas;
 }
@@ -409,23 +420,27 @@ void build_controls_panel(engine::scene_object& panel, settings_script& settings
     // A choice of preset drops an edited layout; the editor shows the preset next time.
     const auto editor = build_layout_editor(panel.world()).self();
     for (std::size_t i = 0; i < layouts.size(); ++i)
-        if (auto* b = panel.world().find("layout_" + std::to_string(i) + "_button")->get_component<engine::button>())
+        if (auto* b = panel.world()
+                          .find("layout_" + std::to_string(i) + "_button")
+                          ->get_component<engine::button>())
             b->on_click.push_back([editor, i] {
                 if (!editor) return;
                 if (auto* e = editor->get_component<touch_layout_editor>()) {
-                    if (i == 0) e->use_preset_0();
-                    else e->use_preset_1();
+                    if (i == 0)
+                        e->use_preset_0();
+                    else
+                        e->use_preset_1();
                 }
             });
-    add_button(panel, "edit_layout_button", "EDIT LAYOUT", l.edit_layout,
-               [editor] {
-                   if (editor) editor->set_active(true);
-               });
+    add_button(panel, "edit_layout_button", "EDIT LAYOUT", l.edit_layout, [editor] {
+        if (editor) editor->set_active(true);
+    });
 
     // The stick and the controls' look, down the left.
     float y = l.option_row_first_y;
     const float x = l.option_column_x;
-    add_option_slider(panel, "stick_sensitivity", "STICK SENSITIVITY", keys::stick_sensitivity, 0.05f, {x, y});
+    add_option_slider(panel, "stick_sensitivity", "STICK SENSITIVITY", keys::stick_sensitivity, 0.05f,
+                      {x, y});
     y -= l.option_row_gap;
     add_option_slider(panel, "stick_dead_zone", "DEAD ZONE", keys::stick_dead_zone, 0.01f, {x, y});
     y -= l.option_row_gap;
@@ -526,13 +541,22 @@ void build_game_panel(engine::world& w, engine::scene_object& panel, settings_sc
     const float gy = l.game_options_y;
     const float gx = l.game_column_x;
     add_option_switch(panel, "reduce_motion", "REDUCE MOTION", keys::reduce_motion, {-gx, gy});
-    add_option_switch(panel, "show_frame_rate", "FRAME RATE", keys::show_frame_rate, {-gx, gy - l.option_row_gap});
+    add_option_switch(panel, "show_frame_rate", "FRAME RATE", keys::show_frame_rate,
+                      {-gx, gy - l.option_row_gap});
     add_option_slider(panel, "hud_scale", "HUD SCALE", keys::hud_scale, 5.0f, {gx, gy});
     add_option_choice(panel, "hud_palette", "HUD COLOURS", keys::hud_palette,
                       {"STANDARD", "DEUTERANOPIA", "PROTANOPIA", "TRITANOPIA"}, {gx, gy - l.option_row_gap});
 
     add_button(panel, "privacy_policy_button", "PRIVACY POLICY", settings_place.privacy_policy,
                engine::call_action(settings, "open_privacy_policy_url"), secondary_button());
+    // The next match labels the controls again, as it did the first time.
+    add_button(
+        panel, "controls_help_button", "SHOW CONTROLS HELP", settings_place.controls_help,
+        [&w] {
+            play_sound(w, "simple_click");
+            w.store().write_int(controls_help_key, 0);
+        },
+        secondary_button());
 }
 
 }  // namespace
@@ -593,9 +617,12 @@ void build_setting(engine::world& w) {
     // reset question takes over while it is open.
     add_focus_scope(canvas, w.find("controls_tab_button"), engine::call_action(settings, "goto_menu"));
     if (engine::scene_object* dialog = w.find("reset_dialog"))
-        add_focus_scope(*dialog, w.find("reset_cancel_button"), [dialog_ref = dialog->self()] {
-            if (dialog_ref) dialog_ref->set_active(false);
-        }, 1);
+        add_focus_scope(
+            *dialog, w.find("reset_cancel_button"),
+            [dialog_ref = dialog->self()] {
+                if (dialog_ref) dialog_ref->set_active(false);
+            },
+            1);
     apply_master_volume(w);
 }
 

@@ -128,6 +128,33 @@ TEST_P(every_menu_scene, builds_runs_two_seconds_without_log_lines_and_has_what_
     EXPECT_NE(r.w.main_camera(), nullptr);
 }
 
+// The menus are laid out for landscape: an upright phone sees the turn notice over the
+// menu, and turning it back shows the menu again.
+TEST_P(every_menu_scene, an_upright_screen_is_covered_by_the_turn_notice_until_turned_back) {
+    menu_run r({1080.0f, 2400.0f});
+    game::seed_first_launch(r.store);
+    r.load(GetParam());
+    r.run(0.5);
+    EXPECT_NE(r.w.find("turn_device_screen"), nullptr) << "no notice on an upright screen";
+    r.w.set_screen_size({2400.0f, 1080.0f});
+    r.run(0.1);
+    EXPECT_EQ(r.w.find("turn_device_screen"), nullptr) << "the notice stayed in landscape";
+}
+
+// The game tab's help button makes the next match label the controls again.
+TEST(settings_scene, the_controls_help_button_shows_the_overlay_in_the_next_match_again) {
+    menu_run r;
+    game::seed_first_launch(r.store);
+    r.store.write_int("controls_help_shown", 1);
+    r.load("setting");
+    r.run(0.2);
+    r.click("game_tab_button");
+    r.run(0.2);
+    r.click("controls_help_button");
+    r.run(0.1);
+    EXPECT_EQ(r.store.read_int("controls_help_shown"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(menus, every_menu_scene,
                          ::testing::Values("main_menu", "level_select", "load_out", "setting"));
 
@@ -676,7 +703,9 @@ engine::rect text_box(const engine::text_label& label, const engine::rect& area,
     const float height = static_cast<float>(lines) * 1.17f * em;
     const int column = static_cast<int>(label.align) % 3;  // left, centre, right
     const int row = static_cast<int>(label.align) / 3;     // upper, middle, lower
-    const float x = column == 0 ? area.min.x : column == 1 ? area.center().x - widest * 0.5f : area.max.x - widest;
+    const float x = column == 0   ? area.min.x
+                    : column == 1 ? area.center().x - widest * 0.5f
+                                  : area.max.x - widest;
     const float y = row == 0 ? area.max.y - height : row == 1 ? area.center().y - height * 0.5f : area.min.y;
     return {{x, y}, {x + widest, y + height}};
 }
@@ -687,8 +716,8 @@ engine::rect text_box(const engine::text_label& label, const engine::rect& area,
 // a 20:9 phone and a 4:3 tablet. The size counts the font size in screen pixels, the em
 // the font renderer draws at; the lines are those text_box estimates.
 TEST(menu_layout, every_shown_text_is_readable_on_screen_and_clear_of_the_others) {
-    const screen_case screens[] = {{"16:9 720p", {1280, 720}}, {"20:9 phone", {2400, 1080}},
-                                   {"4:3 tablet", {1024, 768}}};
+    const screen_case screens[] = {
+        {"16:9 720p", {1280, 720}}, {"20:9 phone", {2400, 1080}}, {"4:3 tablet", {1024, 768}}};
     struct view {
         const char* scene;
         std::vector<const char*> presses;
@@ -743,7 +772,8 @@ TEST(menu_layout, every_shown_text_is_readable_on_screen_and_clear_of_the_others
                 EXPECT_GE(area.min.y, -0.5f) << name << ", " << where;
                 EXPECT_LE(area.max.x, screen.size.x + 0.5f) << name << ", " << where;
                 EXPECT_LE(area.max.y, screen.size.y + 0.5f) << name << ", " << where;
-                if (item.canvas_order >= top) shown.emplace_back(name, text_box(*item.label, item.area, item.scale.y));
+                if (item.canvas_order >= top)
+                    shown.emplace_back(name, text_box(*item.label, item.area, item.scale.y));
             }
             for (std::size_t i = 0; i < shown.size(); ++i)
                 for (std::size_t j = i + 1; j < shown.size(); ++j) {
