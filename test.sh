@@ -43,6 +43,9 @@ if [ "${CI:-}" = "true" ]; then
     if [ "${STARWARD_TIDY_STRICT:-}" = "1" ]; then tools/tidy.sh build/release; else tools/tidy.sh --report build/release; fi
     cmake --preset asan -DSTARWARD_WERROR="$werror" >/dev/null
     cmake --build --preset asan -j "$jobs"
+    # The sanitizers make the store's kill and power-cut rounds several times slower: the
+    # Release run above does the full count, this one a fifth, within the unit-test timeout.
+    STARWARD_KILL_ROUNDS=200 STARWARD_POWER_CUTS=600 \
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --preset asan -j "$jobs" -LE soak
     tools/fuzz.sh 20
