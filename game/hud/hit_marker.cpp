@@ -24,7 +24,8 @@ void hit_marker::on_frame() {
         if (pilot->health_count < t.health) t.since_hit = 0;
         t.health = pilot->health_count;
     }
-    for (engine::scene_object* p : world().find_all_with_tag(pirate_tag))
+    world().find_all_with_tag(pirate_tag, tagged_);
+    for (engine::scene_object* p : tagged_)
         if (auto* pilot = p->get_component<enemy_ship_paths>();
             pilot && std::none_of(pirates_.begin(), pirates_.end(),
                                   [&](const tracked& t) { return t.pilot.get() == pilot; }))

@@ -26,6 +26,7 @@ public:
 
 private:
     void on_frame() override;
+    std::vector<engine::scene_object*> tagged_;  // reused each frame
 
     struct tracked {
         engine::ref<enemy_ship_paths> pilot;

@@ -48,7 +48,11 @@ engine::rect push_out_of(const engine::rect& label, std::span<const engine::rect
         engine::rect r;
         int moves;
     };
-    std::vector<candidate> open{{clamped(label, screen), 0}};
+    // The HUD places dozens of rectangles a frame on the game's one thread: the search
+    // keeps its buffer instead of asking for memory each time.
+    static thread_local std::vector<candidate> open;
+    open.clear();
+    open.push_back({clamped(label, screen), 0});
     engine::rect best_clean{};
     float best_clean_distance = std::numeric_limits<float>::infinity();
     engine::rect best_fallback = open.front().r;
@@ -122,12 +126,16 @@ void move_widget_rect(engine::scene_object& widget, const engine::rect& from, en
     t.set_position(t.position() + engine::vec3(by.x, by.y, 0.0f));
 }
 
-std::vector<engine::rect> active_rects(std::span<const engine::object_ref> widgets) {
-    std::vector<engine::rect> out;
-    out.reserve(widgets.size());
+void active_rects(std::span<const engine::object_ref> widgets, std::vector<engine::rect>& out) {
+    out.clear();
     for (const engine::object_ref& w : widgets)
         if (const engine::scene_object* o = w.get(); o && !o->destroyed() && o->active_in_hierarchy())
             out.push_back(widget_rect(*o));
+}
+
+std::vector<engine::rect> active_rects(std::span<const engine::object_ref> widgets) {
+    std::vector<engine::rect> out;
+    active_rects(widgets, out);
     return out;
 }
 

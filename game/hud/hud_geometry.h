@@ -46,6 +46,8 @@ engine::rect widget_rect(const engine::scene_object& widget);
 void move_widget_rect(engine::scene_object& widget, const engine::rect& from, engine::vec2 min);
 // The rectangles of the active widgets of a list (absent and hidden ones skipped).
 std::vector<engine::rect> active_rects(std::span<const engine::object_ref> widgets);
+// The same into a buffer the caller keeps between frames.
+void active_rects(std::span<const engine::object_ref> widgets, std::vector<engine::rect>& out);
 // Turns a screen-space widget to `degrees` about the screen's normal.
 void set_screen_angle(engine::scene_object& widget, float degrees);
 

@@ -33,7 +33,8 @@ engine::rect with_images(const engine::scene_object& o) {
 void hud_keep_out::on_frame() {
     // A control hidden for a moment (fire while boosting) keeps its room while its layout
     // shows: it comes back within a frame, and a label must not be under it then.
-    std::vector<engine::rect> taken;
+    std::vector<engine::rect>& taken = taken_;  // kept between frames
+    taken.clear();
     for (const engine::object_ref& z : control_zones) {
         const engine::scene_object* o = z.get();
         if (!o || o->destroyed()) continue;

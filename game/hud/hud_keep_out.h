@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/widgets/widgets.h"
 
 namespace game {
 
@@ -27,6 +28,7 @@ public:
 
 private:
     void on_frame() override;
+    std::vector<engine::rect> taken_;
 };
 
 }  // namespace game

@@ -14,7 +14,8 @@ namespace game {
 void locked_health::on_frame() {
     // Pirates come into play at full health, so the first health seen is the full one.
     std::erase_if(full_health_, [](const seen& s) { return !s.pilot; });
-    for (engine::scene_object* p : world().find_all_with_tag(pirate_tag))
+    world().find_all_with_tag(pirate_tag, tagged_);
+    for (engine::scene_object* p : tagged_)
         if (auto* pilot = p->get_component<enemy_ship_paths>();
             pilot && std::none_of(full_health_.begin(), full_health_.end(),
                                   [&](const seen& s) { return s.pilot.get() == pilot; }))
@@ -44,7 +45,8 @@ void locked_health::on_frame() {
     if (!root->active_self()) root->set_active(true);
     root->transform().set_position(engine::vec3(m.position.x, m.position.y + offset, 1.0f));
     const engine::rect r = widget_rect(*root);
-    const std::vector<engine::rect> zones = active_rects(control_zones);
+    active_rects(control_zones, zones_);
+    const std::vector<engine::rect>& zones = zones_;
     move_widget_rect(*root, r, push_out_of(r, zones, {{0.0f, 0.0f}, screen}).min);
 }
 

@@ -28,6 +28,8 @@ public:
 
 private:
     void on_frame() override;
+    std::vector<engine::scene_object*> tagged_;  // reused each frame
+    std::vector<engine::rect> zones_;            // reused each frame
 
     struct seen {
         engine::ref<enemy_ship_paths> pilot;

@@ -22,7 +22,8 @@ engine::scene_object* objective_marker::find_target(const engine::vec3& origin) 
         if (engine::scene_object* w = world().find(waypoint_name)) return w;
     engine::scene_object* nearest = nullptr;
     float best = std::numeric_limits<float>::infinity();
-    for (engine::scene_object* p : world().find_all_with_tag(pirate_tag)) {
+    world().find_all_with_tag(pirate_tag, tagged_);
+    for (engine::scene_object* p : tagged_) {
         if (p->destroyed()) continue;
         const float d = engine::distance(p->transform().position(), origin);
         if (d < best) best = d, nearest = p;
@@ -53,7 +54,8 @@ void objective_marker::on_frame() {
     shown->transform().set_position(engine::vec3(m.position, 1.0f));
     if (!m.on_screen) set_screen_angle(*shown, m.angle);
     const engine::rect r = widget_rect(*shown);
-    const std::vector<engine::rect> zones = active_rects(control_zones);
+    active_rects(control_zones, zones_);
+    const std::vector<engine::rect>& zones = zones_;
     move_widget_rect(*shown, r, push_out_of(r, zones, {{0.0f, 0.0f}, screen}).min);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/widgets/widgets.h"
 
 namespace game {
 
@@ -27,6 +28,8 @@ public:
 
 private:
     void on_frame() override;
+    mutable std::vector<engine::scene_object*> tagged_;  // reused each frame
+    std::vector<engine::rect> zones_;                    // reused each frame
     engine::scene_object* find_target(const engine::vec3& origin) const;
     engine::object_ref target_;
 };

@@ -13,11 +13,13 @@ void pirate_edge_arrows::on_frame() {
     shown_.clear();
     const engine::camera* cam = world().main_camera();
     const engine::vec2 screen = world().screen_size();
-    std::vector<std::pair<float, engine::scene_object*>> off_screen;
+    std::vector<std::pair<float, engine::scene_object*>>& off_screen = off_screen_;
+    off_screen.clear();
     if (cam) {
         const engine::scene_object* from = ship.get();
         const engine::vec3 origin = from ? from->transform().position() : cam->transform().position();
-        for (engine::scene_object* p : world().find_all_with_tag(pirate_tag)) {
+        world().find_all_with_tag(pirate_tag, tagged_);
+        for (engine::scene_object* p : tagged_) {
             if (p->destroyed()) continue;
             const engine::vec3 at = p->transform().position();
             const float d = engine::distance(at, origin);
@@ -30,7 +32,8 @@ void pirate_edge_arrows::on_frame() {
     std::stable_sort(off_screen.begin(), off_screen.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    const std::vector<engine::rect> zones = active_rects(control_zones);
+    active_rects(control_zones, zones_);
+    const std::vector<engine::rect>& zones = zones_;
     const engine::rect whole{{0.0f, 0.0f}, screen};
     std::size_t used = 0;
     for (const auto& [d, p] : off_screen) {

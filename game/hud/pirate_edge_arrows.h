@@ -4,9 +4,11 @@
 // and is larger for a boss. Unused arrows are hidden.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/widgets/widgets.h"
 
 namespace game {
 
@@ -26,6 +28,9 @@ public:
 
 private:
     void on_frame() override;
+    std::vector<engine::scene_object*> tagged_;                        // reused each frame
+    std::vector<engine::rect> zones_;                                  // reused each frame
+    std::vector<std::pair<float, engine::scene_object*>> off_screen_;  // reused each frame
     std::vector<engine::object_ref> shown_;
 };
 

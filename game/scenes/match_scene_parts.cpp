@@ -62,9 +62,12 @@ void pirates_left_label::on_frame() {
     // The counter belongs to this match only once the mission's herd manager has set it.
     if (seconds_since_scene_load(world()) < 0.5) {
         l->text.clear();
+        shown_ = -1;
         return;
     }
     const int left = std::max(0, static_astroid_name::destoy_for_win);
+    if (left == shown_ && !l->text.empty()) return;
+    shown_ = left;
     l->text = "PIRATES LEFT  " + std::to_string(left);
 }
 
@@ -132,7 +135,8 @@ void pirate_markers::on_frame() {
     if (cam) {
         const engine::vec3 eye = cam->transform().position();
         const engine::vec2 screen = world().screen_size();
-        for (engine::scene_object* p : world().find_all_with_tag("enemy_ship")) {
+        world().find_all_with_tag("enemy_ship", pirates_);
+        for (engine::scene_object* p : pirates_) {
             if (used >= markers.size()) break;
             const engine::vec3 at = p->transform().position();
             if (engine::distance(at, eye) > range) continue;

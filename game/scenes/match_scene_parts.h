@@ -61,6 +61,7 @@ public:
 
 private:
     void on_frame() override;
+    int shown_ = -1;  // the count the text shows; the text is rebuilt only when it changes
 };
 
 // The sky's exposure dip behind the animation parameter "lower": while it is on the
@@ -116,6 +117,7 @@ public:
 
 private:
     void on_frame() override;
+    std::vector<engine::scene_object*> pirates_;  // kept between frames: no list built per frame
 };
 
 // Hides its object once its scene has run `seconds` (the mission's briefing): a match

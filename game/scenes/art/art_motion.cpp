@@ -9,8 +9,10 @@ namespace game::art {
 
 namespace {
 
+// Walks the components in place: a pulse runs every frame and must not build a list.
 void set_alpha(engine::scene_object& o, float alpha) {
-    for (auto* r : o.get_components<engine::mesh_renderer>()) r->tint.a = alpha;
+    for (const auto& c : o.components())
+        if (auto* r = dynamic_cast<engine::mesh_renderer*>(c.get())) r->tint.a = alpha;
 }
 }  // namespace
 
