@@ -24,14 +24,17 @@
 
 namespace {
 
+// clang-format off
 EM_JS(char*, starward_query, (const char* name), {
     const value = new URLSearchParams(location.search).get(UTF8ToString(name));
-    return value == = null ? 0 : stringToNewUTF8(value);
+    return value === null ? 0 : stringToNewUTF8(value);
 });
+// clang-format on
 
 // Hands the page each frame's figures (Module.starwardStats: the time since the last frame,
 // the frame's work in wasm and the drawing part of it) and, after the first frame, tells
 // it the game is on screen.
+// clang-format off
 EM_JS(void, starward_frame_report, (double since_last_ms, double work_ms, double render_ms, int first), {
     const stats = Module["starwardStats"] ||
                   (Module["starwardStats"] = {frames : 0, work : [], render : [], longest : 0});
@@ -45,19 +48,17 @@ EM_JS(void, starward_frame_report, (double since_last_ms, double work_ms, double
     if (!first && since_last_ms > 50) {
         stats.long = stats.long || [];
         if (stats.long.length < 100)
-            stats.long.push({
-                frame : stats.frames,
-                ms : since_last_ms,
-                work : work_ms,
-                scene : Module["ccall"]("starward_scene", "string", [], [])
-            });
+            stats.long.push({frame : stats.frames, ms : since_last_ms, work : work_ms, scene : Module["ccall"]("starward_scene", "string", [], [])});
     }
     if (first && Module["onGameReady"]) Module["onGameReady"]();
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, starward_stopped, (int code), {
     if (Module["onGameOver"]) Module["onGameOver"](code);
 });
+// clang-format on
 
 std::string query(const char* name) {
     char* value = starward_query(name);

@@ -21,6 +21,7 @@
 
 namespace engine::platform {
 
+// clang-format off
 EM_JS(void, starward_request_fullscreen_landscape, (), {
     const root = document.documentElement;
     if (!root.requestFullscreen || document.fullscreenElement) return;
@@ -28,8 +29,9 @@ EM_JS(void, starward_request_fullscreen_landscape, (), {
         .then(function() {
             if (screen.orientation && screen.orientation.lock) return screen.orientation.lock("landscape");
         })
-        .catch(function(){});  // refused (a desktop browser, an iPhone): the page stays as it is
+        .catch(function() {});  // refused (a desktop browser, an iPhone): the page stays as it is
 });
+// clang-format on
 
 void request_fullscreen_landscape() {
     starward_request_fullscreen_landscape();

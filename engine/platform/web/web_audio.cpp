@@ -17,6 +17,7 @@ float mix_buffer[buffer_frames];
 
 // Builds context -> processor -> analyser -> destination; returns the context's rate, 0
 // without Web Audio.
+// clang-format off
 EM_JS(int, starward_audio_create, (int frames, void* device, float* buffer), {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return 0;
@@ -45,24 +46,31 @@ EM_JS(int, starward_audio_create, (int frames, void* device, float* buffer), {
     Module["starwardAudio"] = audio;
     return context.sampleRate | 0;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, starward_audio_resume, (), {
     const audio = Module["starwardAudio"];
-    if (audio && audio.context.state != "running") audio.context.resume().catch(function(){});
+    if (audio && audio.context.state != "running") audio.context.resume().catch(function() {});
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, starward_audio_suspend, (), {
     const audio = Module["starwardAudio"];
-    if (audio && audio.context.state == "running") audio.context.suspend().catch(function(){});
+    if (audio && audio.context.state == "running") audio.context.suspend().catch(function() {});
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, starward_audio_close, (), {
     const audio = Module["starwardAudio"];
     if (!audio) return;
     audio.processor.onaudioprocess = null;
-    audio.context.close().catch(function(){});
+    audio.context.close().catch(function() {});
     Module["starwardAudio"] = null;
 });
+// clang-format on
 
 std::unique_ptr<web_audio_device> web_audio_device::open(debug_log& log) {
     // The device pointer is bound before the graph runs: the callback only starts once the

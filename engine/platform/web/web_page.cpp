@@ -10,14 +10,17 @@ namespace engine::platform {
 
 namespace {
 
+// clang-format off
 EM_JS(int, starward_open_tab, (const char* address), {
     const opened = window.open(UTF8ToString(address), "_blank", "noopener");
     // With "noopener" the browser returns null even when it opened the tab; a blocked popup
     // is reported through the page's own event instead.
-    return opened != = undefined ? 1 : 0;
+    return opened !== undefined ? 1 : 0;
 });
+// clang-format on
 
 // Both return a malloc'ed string (the caller frees it) or 0.
+// clang-format off
 EM_JS(char*, starward_storage_keys, (), {
     try {
         const keys = [];
@@ -27,16 +30,20 @@ EM_JS(char*, starward_storage_keys, (), {
         return 0;
     }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(char*, starward_storage_get, (const char* key), {
     try {
         const value = localStorage.getItem(UTF8ToString(key));
-        return value == = null ? 0 : stringToNewUTF8(value);
+        return value === null ? 0 : stringToNewUTF8(value);
     } catch (e) {
         return 0;
     }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, starward_storage_set, (const char* key, const char* value), {
     try {
         localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
@@ -45,6 +52,7 @@ EM_JS(int, starward_storage_set, (const char* key, const char* value), {
         return 0;
     }
 });
+// clang-format on
 
 std::optional<std::string> take(char* text) {
     if (!text) return std::nullopt;
