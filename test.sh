@@ -45,9 +45,12 @@ if [ "${CI:-}" = "true" ]; then
     cmake --build --preset asan -j "$jobs"
     # The sanitizers make the store's kill and power-cut rounds several times slower: the
     # Release run above does the full count, this one a fifth, within the unit-test timeout.
+    # Of the eighteen missions flown end to end, the sanitizers fly the first, a middle one
+    # and the last (Release above flies all of them), so a 2-core machine stays well within
+    # the hour.
     STARWARD_KILL_ROUNDS=200 STARWARD_POWER_CUTS=600 \
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --preset asan -j "$jobs" -LE soak
+        ctest --preset asan -j "$jobs" -LE soak -E 'MissionWon.*/mission_([2-8]|1[0-7]) '
     tools/fuzz.sh 20
     # Same recording, same game: Release (g++), the sanitizer build (g++) and a clang build.
     cmake --preset fuzz -DSTARWARD_WERROR="$werror" >/dev/null
