@@ -25,26 +25,10 @@ game_run::result run_plain(const save_dir& dir, const std::vector<std::string>& 
     std::vector<std::string> argv{game_run::binary().string(), "--headless", "--save-dir",
                                   (dir.path() / "save").string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
     std::vector<std::string> env(extra_env);
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    std::vector<char*> raw_env;
-    for (auto& e : env) raw_env.push_back(e.data());
-    raw_env.push_back(nullptr);
-
     const fs::path output = dir.path() / "output.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), raw_env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = game_run::spawn_and_wait(argv, env, output);
     game_run::result r;
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::stringstream text;

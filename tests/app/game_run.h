@@ -105,6 +105,29 @@ enum class frontend { headless, window };
 // LeakSanitizer cannot attribute.
 // `extra_env` entries ("NAME=value") are added to the environment; in a window run they may
 // replace the dummy sound driver (SDL_AUDIODRIVER).
+// Runs argv[0] with these arguments and environment, its stdout and stderr into `output`,
+// and returns its wait status.
+inline int spawn_and_wait(std::vector<std::string> argv, std::vector<std::string> env,
+                          const fs::path& output) {
+    std::vector<char*> raw;
+    for (auto& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    std::vector<char*> raw_env;
+    for (auto& e : env) raw_env.push_back(e.data());
+    raw_env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), raw_env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
 inline result run(const save_dir& dir, std::vector<std::string> args, bool objects = false,
                   frontend mode = frontend::headless, const fs::path& program = binary(),
                   const std::vector<std::string>& extra_env = {}) {
@@ -117,10 +140,6 @@ inline result run(const save_dir& dir, std::vector<std::string> args, bool objec
     if (mode == frontend::headless) argv.insert(argv.begin() + 1, "--headless");
     if (objects) argv.push_back("--dump-objects");
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -137,20 +156,7 @@ inline result run(const save_dir& dir, std::vector<std::string> args, bool objec
         env.push_back("ASAN_OPTIONS=detect_leaks=0");
     }
     env.insert(env.end(), extra_env.begin(), extra_env.end());
-    std::vector<char*> raw_env;
-    for (auto& e : env) raw_env.push_back(e.data());
-    raw_env.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), raw_env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = spawn_and_wait(argv, env, output);
 
     result r;
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
