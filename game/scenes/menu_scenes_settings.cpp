@@ -67,13 +67,23 @@ const std::vector<control_layout>& control_layouts() {
 }
 
 // Where the settings screen's widgets sit on the reference canvas, and their type sizes:
-// the tab headers down the left, each tab's panel beside them.
+// the tab headers down the left, each tab's panel beside them. A canvas narrower than a
+// 16:9 one (a 4:3 tablet, a 16:10 laptop) has no room for the headers beside the panels:
+// there the headers take the title's place in the top bar and the panels the full width,
+// as wide as beside the headers on a 16:9 screen, so that their contents sit as they do
+// there.
 struct settings_layout {
     // The tab headers, and the panels' insets from the screen's edges.
     placement first_tab;  // the others a button and a gap lower
     float tab_gap;
     vec2 panel_inset_min;
     vec2 panel_inset_max;
+    // The compact arrangement, on canvases narrower than this.
+    float compact_below;
+    placement compact_first_tab;  // in the top bar's height; the others a tab and a gap right
+    float compact_tab_gap;
+    vec2 compact_panel_inset_min;
+    vec2 compact_panel_inset_max;
     // Controls tab: two cards side by side, each with a phone picture, title and badge.
     placement controls_caption;
     float controls_caption_font;
@@ -129,6 +139,17 @@ struct settings_layout {
     float reset_done_font;
     placement privacy_policy;
     placement controls_help;  // game tab, beside the privacy page's button
+    float game_button_font;
+    float game_row_gap;  // the second row holds the palette choice, a thumb tall
+    // The layout editor: its hint, and its row of buttons across the upper middle (the
+    // first at `editor_button`, the others a step to the right), narrower when compact.
+    placement editor_hint;
+    float editor_hint_font;
+    placement editor_button;
+    float editor_button_step;
+    float editor_button_font;
+    placement compact_editor_button;
+    float compact_editor_button_step;
 };
 
 constexpr settings_layout settings_place{
@@ -136,6 +157,13 @@ constexpr settings_layout settings_place{
     .tab_gap = 24.0f,
     .panel_inset_min = {500.0f, 40.0f},
     .panel_inset_max = {40.0f, 200.0f},
+    // Beside the headers the panels need 500 + 1380 + 40 reference pixels; a 1360x768
+    // laptop (1912) still has them.
+    .compact_below = 1900.0f,
+    .compact_first_tab = {{0.0f, 1.0f}, {390.0f, -85.0f}, {320.0f, button_height}, {0.0f, 0.5f}},
+    .compact_tab_gap = 24.0f,
+    .compact_panel_inset_min = {30.0f, 40.0f},
+    .compact_panel_inset_max = {30.0f, 200.0f},
     .controls_caption = {{0.5f, 1.0f}, {345.0f, -40.0f}, {640.0f, 60.0f}, {0.5f, 1.0f}},
     .controls_caption_font = 44.0f,
     .card = {{0.5f, 0.5f}, {0.0f, 120.0f}, {660.0f, 600.0f}},
@@ -152,8 +180,8 @@ constexpr settings_layout settings_place{
     .option_switch = {{0.5f, 0.5f}, {0.0f, 0.0f}, {150.0f, 70.0f}, {1.0f, 0.5f}},
     .option_font = 40.0f,
     .option_label_rise = 48.0f,
-    .master_y = 300.0f,
-    .game_options_y = 20.0f,
+    .master_y = 320.0f,
+    .game_options_y = 34.0f,
     .game_column_x = 360.0f,
     .picture = {{0.5f, 1.0f}, {0.0f, -24.0f}, {560.0f, 250.0f}, {0.5f, 1.0f}},
     .picture_crosshair = {{0.5f, 0.55f}, {0.0f, 0.0f}, {26.0f, 26.0f}},
@@ -167,8 +195,8 @@ constexpr settings_layout settings_place{
     .volume_value = {{0.5f, 0.5f}, {560.0f, 0.0f}, {300.0f, 60.0f}, {1.0f, 0.5f}},
     .volume_slider = {{0.5f, 0.5f}, {0.0f, 0.0f}, {1120.0f, 56.0f}},
     .volume_label_rise = 70.0f,
-    .music_y = 140.0f,
-    .effects_y = -80.0f,
+    .music_y = 120.0f,
+    .effects_y = -100.0f,
     .volume_caption_font = 48.0f,
     .volume_value_font = 44.0f,
     .volume_note = {{0.5f, 0.0f}, {0.0f, 50.0f}, {1000.0f, 50.0f}, {0.5f, 0.0f}},
@@ -180,13 +208,22 @@ constexpr settings_layout settings_place{
     .reset_dialog_text_font = 42.0f,
     .reset_cancel = {{0.5f, 0.0f}, {-250.0f, 50.0f}, {420.0f, button_height}, {0.5f, 0.0f}},
     .reset_confirm = {{0.5f, 0.0f}, {250.0f, 50.0f}, {420.0f, button_height}, {0.5f, 0.0f}},
-    .reset_button = {{0.5f, 1.0f}, {0.0f, -80.0f}, {700.0f, button_height}, {0.5f, 1.0f}},
-    .reset_explained = {{0.5f, 1.0f}, {0.0f, -215.0f}, {1200.0f, 56.0f}, {0.5f, 1.0f}},
+    .reset_button = {{0.5f, 1.0f}, {0.0f, -40.0f}, {700.0f, button_height}, {0.5f, 1.0f}},
+    .reset_explained = {{0.5f, 1.0f}, {0.0f, -172.0f}, {1200.0f, 56.0f}, {0.5f, 1.0f}},
     .reset_explained_font = 38.0f,
-    .reset_done = {{0.5f, 1.0f}, {0.0f, -290.0f}, {1200.0f, 60.0f}, {0.5f, 1.0f}},
+    .reset_done = {{0.5f, 1.0f}, {0.0f, -232.0f}, {1200.0f, 60.0f}, {0.5f, 1.0f}},
     .reset_done_font = 40.0f,
-    .privacy_policy = {{0.5f, 0.0f}, {-360.0f, 80.0f}, {640.0f, button_height}, {0.5f, 0.0f}},
-    .controls_help = {{0.5f, 0.0f}, {360.0f, 80.0f}, {640.0f, button_height}, {0.5f, 0.0f}},
+    .privacy_policy = {{0.5f, 0.0f}, {-330.0f, 60.0f}, {620.0f, button_height}, {0.5f, 0.0f}},
+    .controls_help = {{0.5f, 0.0f}, {330.0f, 60.0f}, {620.0f, button_height}, {0.5f, 0.0f}},
+    .game_button_font = 46.0f,
+    .game_row_gap = 158.0f,
+    .editor_hint = {{0.5f, 0.5f}, {0.0f, 180.0f}, {1400.0f, 60.0f}},
+    .editor_hint_font = 44.0f,
+    .editor_button = {{0.5f, 0.5f}, {-640.0f, 300.0f}, {300.0f, 110.0f}},
+    .editor_button_step = 320.0f,
+    .editor_button_font = 44.0f,
+    .compact_editor_button = {{0.5f, 0.5f}, {-552.0f, 300.0f}, {260.0f, 110.0f}},
+    .compact_editor_button_step = 276.0f,
 };
 
 // The same placement at another position.
@@ -323,12 +360,14 @@ std::array<touch_layout, 2> preset_layouts() {
 
 // The layout editor: a full screen over the settings with a preview of each control where
 // the match will put it, dragged by the finger or the mouse, and its buttons in the middle.
-engine::scene_object& build_layout_editor(engine::world& w) {
+engine::scene_object& build_layout_editor(engine::world& w,
+                                          std::vector<engine::ref<engine::rect_transform>>& row) {
+    constexpr const settings_layout& l = settings_place;
     auto& canvas = add_canvas(w, "layout_editor", 10);
     auto& shade = add_fill_panel(canvas, "layout_editor_shade", {0.01f, 0.02f, 0.06f, 0.9f}, 0.0f, 0.0f);
     shade.raycast_target = true;
-    add_label(canvas, "layout_editor_hint", "Drag the controls where your thumbs want them",
-              {{0.5f, 0.5f}, {0.0f, 180.0f}, {1400.0f, 60.0f}}, 44.0f, colours::muted);
+    add_label(canvas, "layout_editor_hint", "Drag the controls where your thumbs want them", l.editor_hint,
+              l.editor_hint_font, colours::muted);
     auto& editor = canvas.add_component<touch_layout_editor>();
     editor.presets = preset_layouts();
     struct preview {
@@ -368,14 +407,13 @@ engine::scene_object& build_layout_editor(engine::world& w) {
              if (canvas_ref) canvas_ref->set_active(false);
          }},
     };
-    // Across the upper middle, clear of both presets' controls.
-    float x = -2.0f * 320.0f;
+    // Across the upper middle, clear of both presets' controls; arrange() places them.
     for (const action& a : actions) {
         button_style style =
             std::string(a.name) == "layout_save_button" ? button_style{} : secondary_button();
-        style.font_size = 44.0f;
-        add_button(canvas, a.name, a.caption, {{0.5f, 0.5f}, {x, 300.0f}, {300.0f, 110.0f}}, a.run, style);
-        x += 320.0f;
+        style.font_size = l.editor_button_font;
+        auto b = add_button(canvas, a.name, a.caption, l.editor_button, a.run, style);
+        row.emplace_back(b.object->get_component<engine::rect_transform>());
     }
     add_focus_scope(
         canvas, nullptr,
@@ -387,7 +425,8 @@ engine::scene_object& build_layout_editor(engine::world& w) {
     return canvas;
 }
 
-void build_controls_panel(engine::scene_object& panel, settings_script& settings) {
+void build_controls_panel(engine::scene_object& panel, settings_script& settings,
+                          std::vector<engine::ref<engine::rect_transform>>& editor_row) {
     constexpr const settings_layout& l = settings_place;
     add_label(panel, "controls_caption", "Touch layouts in a match", l.controls_caption,
               l.controls_caption_font, colours::muted);
@@ -418,7 +457,7 @@ void build_controls_panel(engine::scene_object& panel, settings_script& settings
         settings.button_groups.push_back(chosen.self());
     }
     // A choice of preset drops an edited layout; the editor shows the preset next time.
-    const auto editor = build_layout_editor(panel.world()).self();
+    const auto editor = build_layout_editor(panel.world(), editor_row).self();
     for (std::size_t i = 0; i < layouts.size(); ++i)
         if (auto* b = panel.world()
                           .find("layout_" + std::to_string(i) + "_button")
@@ -542,21 +581,63 @@ void build_game_panel(engine::world& w, engine::scene_object& panel, settings_sc
     const float gx = l.game_column_x;
     add_option_switch(panel, "reduce_motion", "REDUCE MOTION", keys::reduce_motion, {-gx, gy});
     add_option_switch(panel, "show_frame_rate", "FRAME RATE", keys::show_frame_rate,
-                      {-gx, gy - l.option_row_gap});
+                      {-gx, gy - l.game_row_gap});
     add_option_slider(panel, "hud_scale", "HUD SCALE", keys::hud_scale, 5.0f, {gx, gy});
     add_option_choice(panel, "hud_palette", "HUD COLOURS", keys::hud_palette,
-                      {"STANDARD", "DEUTERANOPIA", "PROTANOPIA", "TRITANOPIA"}, {gx, gy - l.option_row_gap});
+                      {"STANDARD", "DEUTERANOPIA", "PROTANOPIA", "TRITANOPIA"}, {gx, gy - l.game_row_gap});
 
-    add_button(panel, "privacy_policy_button", "PRIVACY POLICY", settings_place.privacy_policy,
-               engine::call_action(settings, "open_privacy_policy_url"), secondary_button());
+    button_style style = secondary_button();
+    style.font_size = l.game_button_font;
+    add_button(panel, "privacy_policy_button", "PRIVACY POLICY", l.privacy_policy,
+               engine::call_action(settings, "open_privacy_policy_url"), style);
     // The next match labels the controls again, as it did the first time.
     add_button(
-        panel, "controls_help_button", "SHOW CONTROLS HELP", settings_place.controls_help,
+        panel, "controls_help_button", "SHOW CONTROLS HELP", l.controls_help,
         [&w] {
             play_sound(w, "simple_click");
             w.store().write_int(controls_help_key, 0);
         },
-        secondary_button());
+        style);
+}
+
+// The widgets that the compact arrangement moves: the tab headers, the tabs' panels and
+// the layout editor's buttons; the top bar's title makes room for the headers.
+struct arranged_widgets {
+    std::vector<engine::ref<engine::rect_transform>> tabs;
+    std::vector<engine::ref<engine::rect_transform>> panels;
+    std::vector<engine::ref<engine::rect_transform>> editor_row;
+    engine::object_ref title;
+};
+
+bool compact_canvas(const engine::canvas& c) {
+    return c.size().x < settings_place.compact_below;
+}
+
+// Places `row`'s widgets from `first` on, each `step` further along.
+void place_row(const std::vector<engine::ref<engine::rect_transform>>& row, const placement& first,
+               vec2 step) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (!row[i]) continue;
+        row[i]->place(first.anchor, first.position + step * static_cast<float>(i), first.size, first.pivot);
+    }
+}
+
+// Beside the headers or compact: the headers down the left and the panels right of them
+// and below the top bar, or the headers in the top bar and the panels across the width.
+void arrange(const arranged_widgets& a, bool compact) {
+    constexpr const settings_layout& l = settings_place;
+    if (compact) {
+        place_row(a.tabs, l.compact_first_tab, {l.compact_first_tab.size.x + l.compact_tab_gap, 0.0f});
+        place_row(a.editor_row, l.compact_editor_button, {l.compact_editor_button_step, 0.0f});
+    } else {
+        place_row(a.tabs, l.first_tab, {0.0f, -(l.first_tab.size.y + l.tab_gap)});
+        place_row(a.editor_row, l.editor_button, {l.editor_button_step, 0.0f});
+    }
+    for (const auto& panel : a.panels)
+        if (panel)
+            panel->stretch(vec2(0.0f), vec2(1.0f), compact ? l.compact_panel_inset_min : l.panel_inset_min,
+                           compact ? l.compact_panel_inset_max : l.panel_inset_max);
+    if (a.title) a.title->set_active(!compact);
 }
 
 }  // namespace
@@ -583,7 +664,10 @@ void build_setting(engine::world& w) {
 
     auto& canvas = add_canvas(w, "settings_canvas");
     add_save_notice(canvas);
-    add_top_bar(canvas, "SETTINGS", engine::call_action(settings, "goto_menu"));
+    auto& bar = add_top_bar(canvas, "SETTINGS", engine::call_action(settings, "goto_menu"));
+    arranged_widgets arranged;
+    for (auto* label : bar.get_components_in_children<engine::text_label>())
+        if (label->object().name == "title") arranged.title = label->object().self();
 
     struct tab {
         const char* name;
@@ -594,20 +678,21 @@ void build_setting(engine::world& w) {
     const tab tabs[] = {{"controls_tab_button", "CONTROLS", "joystick_settings_header", "controls_panel"},
                         {"music_tab_button", "SOUND", "music_settings_header", "music_panel"},
                         {"game_tab_button", "GAME", "game_settings_header", "game_panel"}};
+    // The headers and the panels below the top bar; arrange() places them.
     constexpr const settings_layout& l = settings_place;
-    float y = l.first_tab.position.y;
     for (const tab& t : tabs) {
-        auto header = add_button(canvas, t.name, t.caption, moved(l.first_tab, {l.first_tab.position.x, y}),
+        auto header = add_button(canvas, t.name, t.caption, l.first_tab,
                                  engine::call_action(settings, t.operation), secondary_button());
         settings.header_images.push_back(header.background);
-        // The panels fill the screen right of the headers and below the top bar.
+        arranged.tabs.emplace_back(header.object->get_component<engine::rect_transform>());
+        // A panel has its size before its contents are built: the wide arrangement's.
         auto& panel = add_panel(canvas, t.panel, {}, colours::panel, 26.0f).object();
-        panel.get_component<engine::rect_transform>()->stretch(vec2(0.0f), vec2(1.0f), l.panel_inset_min,
-                                                               l.panel_inset_max);
+        auto* panel_rt = panel.get_component<engine::rect_transform>();
+        panel_rt->stretch(vec2(0.0f), vec2(1.0f), l.panel_inset_min, l.panel_inset_max);
+        arranged.panels.emplace_back(panel_rt);
         settings.header_related_panels.push_back(panel.self());
-        y -= button_height + l.tab_gap;
     }
-    build_controls_panel(*settings.header_related_panels[0], settings);
+    build_controls_panel(*settings.header_related_panels[0], settings, arranged.editor_row);
     build_sound_panel(*settings.header_related_panels[1], table.sounds, table.music.volume);
     build_game_panel(w, *settings.header_related_panels[2], settings);
     // The screen opens on the controls tab; the settings component keeps the rest in step.
@@ -623,6 +708,17 @@ void build_setting(engine::world& w) {
                 if (dialog_ref) dialog_ref->set_active(false);
             },
             1);
+    // The arrangement follows the screen's shape, from the first frame and when the window
+    // changes it.
+    auto& screen = *canvas.get_component<engine::canvas>();
+    bool compact = compact_canvas(screen);
+    arrange(arranged, compact);
+    canvas.add_component<frame_hook>().run =
+        [arranged, compact, screen_ref = engine::ref<engine::canvas>(&screen)](engine::world&) mutable {
+            if (!screen_ref || compact_canvas(*screen_ref) == compact) return;
+            compact = !compact;
+            arrange(arranged, compact);
+        };
     apply_master_volume(w);
 }
 

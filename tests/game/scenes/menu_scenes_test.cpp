@@ -451,6 +451,59 @@ TEST(settings_scene, layout_buttons_reset_dialog_and_tabs_work_through_their_but
     EXPECT_EQ(r.store.read_int("first_time"), 1) << "the main menu seeds the save again after a reset";
 }
 
+// A canvas narrower than 16:9 has no room for the tab headers beside the panels: the
+// headers move into the top bar in the title's place, the panels take the width they have
+// beside the headers on 16:9 and the layout editor's buttons close up, and all of it comes
+// back when the window is wide again.
+TEST(settings_scene, a_narrow_window_puts_the_tab_headers_in_the_top_bar_and_a_wide_one_back) {
+    menu_run r({1280.0f, 720.0f});
+    r.load("setting");
+    r.run(0.2);
+    const char* moved[] = {"controls_tab_button", "music_tab_button",   "game_tab_button",
+                           "controls_panel",      "layout_save_button", "layout_done_button"};
+    auto rect_of = [&](const char* name) {
+        r.w.system<engine::widget_system>()->update_layout(r.w);
+        const auto area = engine::widget_system::find_widget_rect(r.object(name));
+        if (!area) throw std::runtime_error(std::string("no rectangle for ") + name);
+        return *area;
+    };
+    std::vector<engine::rect> wide;
+    for (const char* name : moved) wide.push_back(rect_of(name));
+    EXPECT_TRUE(r.shown("title"));
+    const float wide_panel = rect_of("controls_panel").size().x / (720.0f / 1080.0f);
+
+    r.w.set_screen_size({1024.0f, 768.0f});
+    r.run(0.1);
+    const float scale = 768.0f / 1080.0f;
+    EXPECT_FALSE(r.shown("title"));
+    const engine::rect bar = rect_of("top_bar");
+    float left = rect_of("back_button").max.x;
+    for (const char* tab : {"controls_tab_button", "music_tab_button", "game_tab_button"}) {
+        const engine::rect area = rect_of(tab);
+        EXPECT_GE(area.min.y, bar.min.y) << tab;
+        EXPECT_LE(area.max.y, bar.max.y) << tab;
+        EXPECT_GT(area.min.x, left) << tab << " overlaps the header on its left";
+        EXPECT_LE(area.max.x, 1024.0f) << tab;
+        left = area.max.x;
+    }
+    const engine::rect panel = rect_of("controls_panel");
+    EXPECT_NEAR(panel.size().x / scale, wide_panel, 0.5f) << "the panel's contents sit as on 16:9";
+    EXPECT_LE(panel.max.y, bar.min.y + 0.5f);
+    EXPECT_GE(rect_of("layout_save_button").min.x, 0.0f);
+    EXPECT_LE(rect_of("layout_done_button").max.x, 1024.0f);
+
+    r.w.set_screen_size({1280.0f, 720.0f});
+    r.run(0.1);
+    EXPECT_TRUE(r.shown("title"));
+    for (std::size_t i = 0; i < std::size(moved); ++i) {
+        const engine::rect area = rect_of(moved[i]);
+        EXPECT_NEAR(area.min.x, wide[i].min.x, 0.01f) << moved[i];
+        EXPECT_NEAR(area.min.y, wide[i].min.y, 0.01f) << moved[i];
+        EXPECT_NEAR(area.max.x, wide[i].max.x, 0.01f) << moved[i];
+        EXPECT_NEAR(area.max.y, wide[i].max.y, 0.01f) << moved[i];
+    }
+}
+
 // The settings screen's pictures show where the match really puts its controls.
 TEST(settings_scene, the_layout_pictures_match_the_controls_of_the_match) {
     const char* picture_parts[] = {"stick", "fire", "boost", "roll_left", "roll_right"};
@@ -621,12 +674,14 @@ struct screen_case {
 };
 
 // Every button shown is labelled, on the screen, and clear of every other button shown,
-// on 16:9 and 19.5:9 phones; buttons outside the scroll lists are big enough for a thumb.
-TEST(menu_layout, every_shown_button_is_labelled_on_screen_and_clear_of_the_others_on_phone_screens) {
+// on 16:9 and 19.5:9 phones and a 4:3 tablet; buttons outside the scroll lists are big
+// enough for a thumb.
+TEST(menu_layout, every_shown_button_is_labelled_on_screen_and_clear_of_the_others_on_phones_and_tablets) {
     const screen_case screens[] = {{"16:9 1080p", {1920, 1080}},
                                    {"19.5:9 1080p", {2340, 1080}},
                                    {"16:9 720p", {1280, 720}},
-                                   {"19.5:9 720p", {1560, 720}}};
+                                   {"19.5:9 720p", {1560, 720}},
+                                   {"4:3 tablet", {1024, 768}}};
     struct view {
         const char* scene;
         std::vector<const char*> presses;
@@ -639,7 +694,8 @@ TEST(menu_layout, every_shown_button_is_labelled_on_screen_and_clear_of_the_othe
                           {"setting", {}},
                           {"setting", {"music_tab_button"}},
                           {"setting", {"game_tab_button"}},
-                          {"setting", {"game_tab_button", "reset_button"}}};
+                          {"setting", {"game_tab_button", "reset_button"}},
+                          {"setting", {"edit_layout_button"}}};
     for (const auto& screen : screens)
         for (const auto& v : views) {
             menu_run r(screen.size);
@@ -713,11 +769,13 @@ engine::rect text_box(const engine::text_label& label, const engine::rect& area,
 // Every text shown is at least a fortieth of the short screen side tall (about 11 pt on a
 // phone), has its rectangle inside the screen (of a card in a scroll list, the part the
 // list's window shows) and its lines clear of every other text's lines, on a 16:9 laptop,
-// a 20:9 phone and a 4:3 tablet. The size counts the font size in screen pixels, the em
+// a 20:9 phone, a 4:3 tablet and a 16:10 laptop. The size counts the font size in screen pixels, the em
 // the font renderer draws at; the lines are those text_box estimates.
 TEST(menu_layout, every_shown_text_is_readable_on_screen_and_clear_of_the_others) {
-    const screen_case screens[] = {
-        {"16:9 720p", {1280, 720}}, {"20:9 phone", {2400, 1080}}, {"4:3 tablet", {1024, 768}}};
+    const screen_case screens[] = {{"16:9 720p", {1280, 720}},
+                                   {"20:9 phone", {2400, 1080}},
+                                   {"4:3 tablet", {1024, 768}},
+                                   {"16:10 laptop", {1280, 800}}};
     struct view {
         const char* scene;
         std::vector<const char*> presses;
@@ -731,12 +789,10 @@ TEST(menu_layout, every_shown_text_is_readable_on_screen_and_clear_of_the_others
                           {"setting", {"edit_layout_button"}},
                           {"setting", {"music_tab_button"}},
                           {"setting", {"game_tab_button"}},
-                          {"setting", {"game_tab_button", "reset_button"}}};
+                          {"setting", {"game_tab_button", "reset_button"}},
+                          {"setting", {"game_tab_button", "reset_button", "reset_confirm_button"}}};
     for (const auto& screen : screens)
         for (const auto& v : views) {
-            // The settings screen's two columns beside the tab headers need a canvas of
-            // 16:9 or wider; on 4:3 they do not fit yet, so that screen is left out there.
-            if (screen.size.x / screen.size.y < 1.5f && std::string(v.scene) == "setting") continue;
             menu_run r(screen.size);
             game::seed_first_launch(r.store);
             r.load(v.scene);
