@@ -613,12 +613,19 @@ bool compact_canvas(const engine::canvas& c) {
     return c.size().x < settings_place.compact_below;
 }
 
-// Places `row`'s widgets from `first` on, each `step` further along.
+// Places `row`'s buttons from `first` on, each `step` further along; the light line along
+// a button's bottom edge keeps to the button's new width.
 void place_row(const std::vector<engine::ref<engine::rect_transform>>& row, const placement& first,
                vec2 step) {
     for (std::size_t i = 0; i < row.size(); ++i) {
         if (!row[i]) continue;
         row[i]->place(first.anchor, first.position + step * static_cast<float>(i), first.size, first.pivot);
+        const engine::scene_object& button = row[i]->object();
+        const auto* fill = button.get_component<engine::image>();
+        for (auto* line : button.get_components_in_children<engine::image>(true))
+            if (fill && line->object().name == button.name + "_edge")
+                line->object().get_component<engine::rect_transform>()->size_delta.x =
+                    first.size.x - 2.0f * fill->corner_radius;
     }
 }
 

@@ -459,8 +459,9 @@ TEST(settings_scene, a_narrow_window_puts_the_tab_headers_in_the_top_bar_and_a_w
     menu_run r({1280.0f, 720.0f});
     r.load("setting");
     r.run(0.2);
-    const char* moved[] = {"controls_tab_button", "music_tab_button",   "game_tab_button",
-                           "controls_panel",      "layout_save_button", "layout_done_button"};
+    const char* moved[] = {"controls_tab_button",     "controls_tab_button_edge", "music_tab_button",
+                           "game_tab_button",         "controls_panel",           "layout_save_button",
+                           "layout_save_button_edge", "layout_done_button"};
     auto rect_of = [&](const char* name) {
         r.w.system<engine::widget_system>()->update_layout(r.w);
         const auto area = engine::widget_system::find_widget_rect(r.object(name));
@@ -485,6 +486,10 @@ TEST(settings_scene, a_narrow_window_puts_the_tab_headers_in_the_top_bar_and_a_w
         EXPECT_GT(area.min.x, left) << tab << " overlaps the header on its left";
         EXPECT_LE(area.max.x, 1024.0f) << tab;
         left = area.max.x;
+        // The light line along its bottom keeps to the narrower header.
+        const engine::rect line = rect_of((std::string(tab) + "_edge").c_str());
+        EXPECT_GT(line.min.x, area.min.x) << tab;
+        EXPECT_LT(line.max.x, area.max.x) << tab;
     }
     const engine::rect panel = rect_of("controls_panel");
     EXPECT_NEAR(panel.size().x / scale, wide_panel, 0.5f) << "the panel's contents sit as on 16:9";
