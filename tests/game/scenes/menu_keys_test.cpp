@@ -100,6 +100,24 @@ TEST_F(menu_keys, EverySettingChangesByKeysAndTakesEffectAtOnce) {
     EXPECT_NEAR(w.audio().listener_volume(), 0.95f, 1e-4f) << "every menu applies the master volume";
 }
 
+// On a 4:3 screen the tab headers stand in a row in the top bar: right steps along the
+// row, Enter opens the tab and down goes into its panel.
+TEST_F(menu_keys, OnATabletTheTabHeadersStepAcrossAndDownIntoTheirPanel) {
+    w.set_screen_size({1024.0f, 768.0f});
+    open("setting");
+    auto& scope = scope_on("settings_canvas");
+    ASSERT_EQ(scope.focused()->name, "controls_tab_button");
+    tap("right");
+    ASSERT_EQ(scope.focused()->name, "music_tab_button");
+    tap("return");
+    EXPECT_TRUE(w.find("music_panel")->active_in_hierarchy());
+    tap("right");
+    ASSERT_EQ(scope.focused()->name, "game_tab_button");
+    tap("return");
+    tap("down");
+    EXPECT_EQ(scope.focused()->name, "reset_button") << "the panel's first control is below the headers";
+}
+
 TEST_F(menu_keys, TheLayoutEditorTakesTheKeysUntilItCloses) {
     open("setting");
     auto& screen = scope_on("settings_canvas");
