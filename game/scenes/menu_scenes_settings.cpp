@@ -1,8 +1,9 @@
 // The settings screen: three tab headers down the left (controls, sound, game) and the
-// selected tab's panel beside them. The controls tab shows the two control layouts as
-// pictures of a phone screen with the controls where the match puts them; the sound tab
-// has the music and effects volume sliders; the game tab resets the progress, after a
-// question, and opens the privacy policy.
+// selected tab's panel beside them; on a screen narrower than 16:9 the headers stand in
+// the top bar and the panel below them across the width. The controls tab shows the two
+// control layouts as pictures of a phone screen with the controls where the match puts
+// them; the sound tab has the music and effects volume sliders; the game tab resets the
+// progress, after a question, and opens the privacy policy.
 #include <algorithm>
 #include <array>
 #include <string>
