@@ -100,6 +100,14 @@ engine::mesh_handle shared_mesh(const std::string& key, const std::function<mesh
     return engine::mesh_library::find_or_add(key, build);
 }
 
+engine::mesh_handle shared_mesh(const std::string& key, const mesh_model& model) {
+    return shared_mesh(key, [&model] { return build(model); });
+}
+
+engine::mesh_handle shared_mesh(const std::string& key, const shape& form) {
+    return shared_mesh(key, [&form] { return make(form); });
+}
+
 float mesh_extent(engine::mesh_handle mesh, int axis) {
     const engine::mesh_data* d = engine::mesh_library::get(mesh);
     if (!d || d->vertices.empty()) return 0.0f;

@@ -57,6 +57,9 @@ mesh_data scaled(mesh_data mesh, float factor);
 
 // The mesh registered under `key`, built on first use; keys start with "art/".
 engine::mesh_handle shared_mesh(const std::string& key, const std::function<mesh_data()>& build);
+// The same for a model of parts and for a single shape.
+engine::mesh_handle shared_mesh(const std::string& key, const mesh_model& model);
+engine::mesh_handle shared_mesh(const std::string& key, const shape& form);
 
 // Materials. Vertex tints carry the part colours, so base colours are white.
 // The size of a registered mesh along one axis of its own frame (0 X, 1 Y, 2 Z); 0 for

@@ -14,12 +14,12 @@ namespace game::art {
 namespace {
 
 using namespace detail::shapes;
-using detail::along_z;
-using detail::mesh_part;
-using detail::vehicle_model;
 using detail::add_vehicle;
+using detail::along_z;
 using detail::hull_material;
 using detail::mesh_extent;
+using detail::mesh_part;
+using detail::vehicle_model;
 using detail::wrap_index;
 using engine::color;
 using engine::vec2;
@@ -60,19 +60,24 @@ constexpr vec2 prong[] = {{-0.12f, -0.1f}, {0.12f, -0.1f}, {0.12f, 0.1f}, {-0.12
 constexpr vec2 wing[] = {{0.4f, 0.3f}, {1.75f, -1.2f}, {1.5f, -1.32f}, {1.1f, -1.0f}, {0.4f, -1.1f}};
 constexpr vec2 wing_tip[] = {{1.38f, -0.8f}, {1.75f, -1.2f}, {1.5f, -1.32f}, {1.22f, -1.08f}};
 constexpr vec2 tail[] = {{-1.3f, 0.25f}, {-0.5f, 0.25f}, {-1.35f, 0.7f}};
+// clang-format off
 constexpr mesh_part hull[] = {
     {.form = extrude(section, 2.0f, 0.7f), .at = {0, 0, -0.3f}, .tint = gunmetal},
     {.form = extrude(prong, 1.6f, 0.15f), .at = {0.28f, 0, 1.4f}, .tint = rust, .mirrored = true},
     {.form = plate(wing, 0.08f), .at = {0, -0.02f, 0}, .tint = black, .mirrored = true},
     {.form = plate(wing_tip, 0.1f), .at = {0, -0.02f, 0}, .tint = blood, .mirrored = true},
-    {.form = cone(0.07f, 0.7f, 6), .at = {0.9f, 0.05f, -0.1f}, .turn = along_z, .tint = bone, .mirrored = true},
+    {.form = cone(0.07f, 0.7f, 6), .at = {0.9f, 0.05f, -0.1f}, .turn = along_z, .tint = bone,
+     .mirrored = true},
     {.form = cylinder(0.3f, 0.4f, 10), .at = {0, 0.03f, -1.45f}, .turn = along_z, .tint = black},
     {.form = fin(tail, 0.06f), .tint = blood},
 };
+// clang-format on
+// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.24f, 0.04f, 10), .at = {0, 0.03f, -1.66f}, .turn = along_z},
     {.form = gem(1), .at = {0, 0.27f, 0.25f}, .size = {0.16f, 0.08f, 0.3f}},
 };
+// clang-format on
 constexpr vehicle_model model{.scale = 0.35f, .hull = hull, .glow = glow};
 }  // namespace raider
 
@@ -80,22 +85,27 @@ constexpr vehicle_model model{.scale = 0.35f, .hull = hull, .glow = glow};
 namespace marauder {
 const std::array<vec2, 6> panel = polygon<6>(0.95f, 1.3f, 90);
 const std::array<vec2, 6> panel_inlay = polygon<6>(0.7f, 0.98f, 90);
+// clang-format off
 constexpr mesh_part hull[] = {
     {.form = gem(2), .size = vec3(0.6f), .tint = gunmetal},
     {.form = box({2.3f, 0.16f, 0.22f}), .tint = black},
     {.form = box({0.18f, 0.5f, 0.5f}), .at = {0.62f, 0, 0}, .tint = rust, .mirrored = true},
     {.form = fin(panel, 0.07f), .at = {1.2f, 0, 0}, .tint = black, .mirrored = true},
     {.form = fin(panel_inlay, 0.1f), .at = {1.2f, 0, 0}, .tint = blood, .mirrored = true},
-    {.form = cone(0.06f, 0.5f, 6), .at = {1.2f, 1.3f, 0.1f}, .turn = {60, 0, 0}, .tint = bone, .mirrored = true},
+    {.form = cone(0.06f, 0.5f, 6), .at = {1.2f, 1.3f, 0.1f}, .turn = {60, 0, 0}, .tint = bone,
+     .mirrored = true},
     {.form = cone(0.06f, 0.5f, 6), .at = {1.2f, -1.3f, 0.1f}, .turn = {120, 0, 0}, .tint = bone,
      .mirrored = true},
     {.form = cylinder(0.05f, 0.5f, 6), .at = {0.22f, -0.3f, 0.55f}, .turn = along_z, .tint = black,
      .mirrored = true},
 };
+// clang-format on
+// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.3f, 0.05f, 8), .at = {0, 0, 0.58f}, .turn = along_z},
     {.form = cylinder(0.18f, 0.05f, 8), .at = {0, 0, -0.6f}, .turn = along_z},
 };
+// clang-format on
 constexpr vehicle_model model{.scale = 0.45f, .hull = hull, .glow = glow};
 }  // namespace marauder
 
@@ -118,18 +128,23 @@ std::array<vec2, 22> bow() {
 }
 constexpr vec2 section[] = {{-0.25f, -0.15f}, {0.25f, -0.15f}, {0.3f, 0.1f}, {0.0f, 0.32f}, {-0.3f, 0.1f}};
 const std::array<vec2, 22> blade = bow();
+// clang-format off
 constexpr mesh_part hull[] = {
     {.form = extrude(section, 2.8f, 0.3f), .at = {0, 0, 0.1f}, .tint = gunmetal},
     {.form = plate(blade, 0.07f), .tint = blood, .mirrored = true},
-    {.form = cone(0.08f, 0.6f, 6), .at = {1.95f, 0, 0.3f}, .turn = {0, 0, -90}, .tint = bone, .mirrored = true},
+    {.form = cone(0.08f, 0.6f, 6), .at = {1.95f, 0, 0.3f}, .turn = {0, 0, -90}, .tint = bone,
+     .mirrored = true},
     {.form = box({0.9f, 0.08f, 0.14f}), .at = {0.7f, 0, 0.3f}, .tint = black, .mirrored = true},
     {.form = cylinder(0.14f, 0.5f, 8), .at = {0.17f, 0, -1.3f}, .turn = along_z, .tint = black,
      .mirrored = true},
 };
+// clang-format on
+// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.1f, 0.04f, 8), .at = {0.17f, 0, -1.56f}, .turn = along_z, .mirrored = true},
     {.form = gem(1), .at = {0, 0.24f, 0.5f}, .size = {0.12f, 0.07f, 0.35f}},
 };
+// clang-format on
 constexpr vehicle_model model{.scale = 0.35f, .hull = hull, .glow = glow};
 }  // namespace reaver
 
@@ -137,6 +152,7 @@ constexpr vehicle_model model{.scale = 0.35f, .hull = hull, .glow = glow};
 namespace brute {
 constexpr vec2 nose[] = {{-0.6f, -0.35f}, {0.6f, -0.35f}, {0.6f, 0.35f}, {-0.6f, 0.35f}};
 constexpr vec2 tail[] = {{-1.4f, 0.3f}, {-0.9f, 0.3f}, {-1.3f, 0.8f}, {-1.5f, 0.8f}};
+// clang-format off
 constexpr mesh_part hull[] = {
     {.form = box({1.2f, 0.7f, 2.4f}), .at = {0, 0, -0.2f}, .tint = rust},
     {.form = extrude(nose, 0.8f, 0.55f), .at = {0, 0, 1.4f}, .tint = gunmetal},
@@ -152,10 +168,13 @@ constexpr mesh_part hull[] = {
     {.form = cylinder(0.22f, 0.35f, 10), .at = {0.3f, 0, -1.45f}, .turn = along_z, .tint = black,
      .mirrored = true},
 };
+// clang-format on
+// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.17f, 0.04f, 10), .at = {0.3f, 0, -1.64f}, .turn = along_z, .mirrored = true},
     {.form = box({0.7f, 0.08f, 0.05f}), .at = {0, 0.12f, 1.81f}},
 };
+// clang-format on
 constexpr vehicle_model model{.scale = 0.35f, .hull = hull, .glow = glow};
 }  // namespace brute
 
@@ -179,7 +198,9 @@ constexpr mesh_part turret(float z) {
     return {.form = cylinder(0.38f, 0.3f, 10), .at = {1.15f, 0.95f, z}, .tint = black, .mirrored = true};
 }
 constexpr mesh_part barrel(float x, float z) {
-    return {.form = box({0.13f, 0.13f, 1.3f}), .at = {x, 1.05f, z + barrels_ahead}, .tint = gunmetal,
+    return {.form = box({0.13f, 0.13f, 1.3f}),
+            .at = {x, 1.05f, z + barrels_ahead},
+            .tint = gunmetal,
             .mirrored = true};
 }
 constexpr mesh_part engine_bell(vec2 xy) {
@@ -191,6 +212,7 @@ constexpr mesh_part engine_fire(vec2 xy) {
 constexpr mesh_part side_light(float z) {
     return {.form = box({0.08f, 0.12f, 0.3f}), .at = {2.17f, 0.05f, z}, .mirrored = true};
 }
+// clang-format off
 constexpr mesh_part hull[] = {
     {.form = extrude(section, 12.0f, 0.35f), .tint = gunmetal},
     {.form = extrude(section, 3.0f, 0.05f, 0.35f), .at = {0, 0, 7.5f}, .tint = rust},
@@ -218,6 +240,8 @@ constexpr mesh_part hull[] = {
     engine_bell(engine_xy[3]),
     engine_bell(engine_xy[4]),
 };
+// clang-format on
+// clang-format off
 constexpr mesh_part glow[] = {
     engine_fire(engine_xy[0]),
     engine_fire(engine_xy[1]),
@@ -230,12 +254,14 @@ constexpr mesh_part glow[] = {
     side_light(0.5f),
     side_light(3.0f),
 };
+// clang-format on
 constexpr vehicle_model model{.scale = 0.5f, .hull = hull, .glow = glow};
 }  // namespace dreadnought
 
 // Hive: a carrier whose core sits inside a spiked ring held by six arms, with a great
 // red eye in front.
 namespace hive {
+// clang-format off
 constexpr mesh_part hull[] = {
     {.form = gem(2), .size = {2.2f, 1.9f, 2.6f}, .tint = gunmetal},
     {.form = ring(4.2f, 0.6f, 0.9f, 24), .at = {0, 0, 0.3f}, .tint = rust},
@@ -251,11 +277,14 @@ constexpr mesh_part hull[] = {
     {.form = cylinder(1.0f, 1.0f, 12), .at = {0, 0, -2.6f}, .turn = along_z, .tint = black},
     {.form = ring(1.15f, 0.3f, 0.5f, 12), .at = {0, 0, 2.4f}, .tint = blood},
 };
+// clang-format on
+// clang-format off
 constexpr mesh_part glow[] = {
     {.form = gem(1), .at = {0, 0, 2.45f}, .size = {0.85f, 0.85f, 0.35f}},
     {.form = cylinder(0.8f, 0.06f, 12), .at = {0, 0, -3.12f}, .turn = along_z},
     {.form = box({0.2f, 0.2f, 0.2f}), .at = {0, 0, 0.8f}, .orbit = 4.2f, .copies = 6, .step = 60},
 };
+// clang-format on
 constexpr vehicle_model model{.scale = 0.8f, .hull = hull, .glow = glow};
 }  // namespace hive
 
@@ -274,11 +303,17 @@ constexpr float horn_out = 0.3f;
 constexpr vec2 engine_xy[] = {{0.6f, 0.1f}, {-0.6f, 0.1f}, {0, -0.4f}};
 constexpr float stern = -6.2f, nozzle = -6.67f;
 constexpr mesh_part gun(float x) {
-    return {.form = cylinder(0.16f, 2.2f, 8), .at = {x, -0.5f, 6.4f}, .turn = along_z, .tint = black,
+    return {.form = cylinder(0.16f, 2.2f, 8),
+            .at = {x, -0.5f, 6.4f},
+            .turn = along_z,
+            .tint = black,
             .mirrored = true};
 }
 constexpr mesh_part horn(float x) {
-    return {.form = cone(0.14f, 1.0f, 6), .at = {x + horn_out, 0.65f, 5.9f}, .turn = {-70, 0, 0}, .tint = bone,
+    return {.form = cone(0.14f, 1.0f, 6),
+            .at = {x + horn_out, 0.65f, 5.9f},
+            .turn = {-70, 0, 0},
+            .tint = bone,
             .mirrored = true};
 }
 constexpr mesh_part engine_bell(vec2 xy) {
@@ -287,6 +322,7 @@ constexpr mesh_part engine_bell(vec2 xy) {
 constexpr mesh_part engine_fire(vec2 xy) {
     return {.form = cylinder(0.4f, 0.05f, 12), .at = {xy.x, xy.y, nozzle}, .turn = along_z};
 }
+// clang-format off
 constexpr mesh_part hull[] = {
     {.form = extrude(section, 10.0f, 0.8f), .at = {0, 0, -1.0f}, .tint = gunmetal},
     {.form = extrude(prow, 2.4f, 0.8f), .at = {0, 0.1f, 5.0f}, .tint = rust},
@@ -304,6 +340,8 @@ constexpr mesh_part hull[] = {
     engine_bell(engine_xy[1]),
     engine_bell(engine_xy[2]),
 };
+// clang-format on
+// clang-format off
 constexpr mesh_part glow[] = {
     engine_fire(engine_xy[0]),
     engine_fire(engine_xy[1]),
@@ -311,6 +349,7 @@ constexpr mesh_part glow[] = {
     {.form = gem(1), .at = {4.75f, 0.1f, 6.1f}, .size = vec3(0.4f), .mirrored = true},
     {.form = box({1.0f, 0.12f, 0.05f}), .at = {0, 1.45f, -0.48f}},
 };
+// clang-format on
 constexpr vehicle_model model{.scale = 0.5f, .hull = hull, .glow = glow};
 }  // namespace hammerhead
 
@@ -318,28 +357,34 @@ constexpr vehicle_model model{.scale = 0.5f, .hull = hull, .glow = glow};
 
 // Seeker drone: a faceted ball with a red eye and four spikes.
 namespace seeker {
+// clang-format off
 constexpr mesh_part hull[] = {
     {.form = gem(1), .size = vec3(0.62f), .tint = gunmetal},
     {.form = ring(0.66f, 0.12f, 0.2f, 12), .turn = {90, 0, 0}, .tint = rust},
     {.form = cone(0.12f, 0.8f, 6), .at = {0, 0, -0.2f}, .turn = {0, 0, -90}, .tint = bone, .orbit = 0.75f,
      .bearing = 45, .faces_out = true, .copies = 4, .step = 90},
 };
+// clang-format on
 constexpr mesh_part glow[] = {{.form = gem(1), .at = {0, 0, 0.55f}, .size = {0.24f, 0.24f, 0.12f}}};
 constexpr vehicle_model model{.scale = 0.45f, .hull = hull, .glow = glow};
 }  // namespace seeker
 
 // Wheel drone: an orb inside a ring on three spokes.
 namespace wheel {
+// clang-format off
 constexpr mesh_part hull[] = {
     {.form = ring(0.85f, 0.16f, 0.28f, 16), .tint = blood},
     {.form = gem(1), .size = vec3(0.36f), .tint = gunmetal},
     {.form = box({0.08f, 0.55f, 0.1f}), .turn = {0, 0, -90}, .tint = black, .orbit = 0.58f, .bearing = 90,
      .faces_out = true, .copies = 3, .step = 120},
 };
+// clang-format on
+// clang-format off
 constexpr mesh_part glow[] = {
     {.form = gem(1), .at = {0, 0, 0.3f}, .size = {0.16f, 0.16f, 0.1f}},
     {.form = box({0.08f, 0.08f, 0.32f}), .orbit = 0.85f, .bearing = 30, .copies = 3, .step = 120},
 };
+// clang-format on
 constexpr vehicle_model model{.scale = 0.45f, .hull = hull, .glow = glow};
 }  // namespace wheel
 
@@ -369,6 +414,7 @@ constexpr std::array<mesh_part, 5> solar_panel(mesh_part where, float length, fl
 
 // Relay satellite: a foil-wrapped box with two long solar wings and a dish.
 namespace relay {
+// clang-format off
 constexpr auto hull = detail::join(
     std::to_array<mesh_part>({
         {.form = box({0.5f, 0.7f, 0.5f}), .tint = foil},
@@ -383,15 +429,19 @@ constexpr auto hull = detail::join(
         {.form = cone(0.38f, 0.16f, 16), .at = {0, 0.62f, 0}, .turn = {180, 0, 0}, .tint = white},
         {.form = cylinder(0.015f, 0.5f, 4), .at = {0.12f, -0.55f, 0}, .tint = white},
     }));
+// clang-format on
+// clang-format off
 constexpr mesh_part glow[] = {
     {.form = box({0.06f, 0.06f, 0.06f}), .at = {0, 0.56f, 0}},
     {.form = box({0.05f, 0.05f, 0.05f}), .at = {0.12f, -0.82f, 0}},
 };
+// clang-format on
 constexpr vehicle_model model{.scale = 1.0f, .hull = hull, .glow = glow};
 }  // namespace relay
 
 // Observatory satellite: a white cylinder with four panels in a cross and a forward dish.
 namespace observatory {
+// clang-format off
 constexpr auto hull = detail::join(
     std::to_array<mesh_part>({
         {.form = cylinder(0.28f, 1.1f, 12), .turn = along_z, .tint = white},
@@ -405,10 +455,13 @@ constexpr auto hull = detail::join(
         {.form = cone(0.45f, 0.2f, 16), .at = {0, 0, 0.72f}, .turn = {-90, 0, 0}, .tint = white},
         {.form = cylinder(0.02f, 0.3f, 4), .at = {0, 0, 0.85f}, .turn = along_z, .tint = panel_line},
     }));
+// clang-format on
+// clang-format off
 constexpr mesh_part glow[] = {
     {.form = box({0.05f, 0.05f, 0.05f}), .at = {0, 0, 1.0f}},
     {.form = box({0.05f, 0.05f, 0.05f}), .at = {0, 0.3f, -0.55f}},
 };
+// clang-format on
 constexpr vehicle_model model{.scale = 1.0f, .hull = hull, .glow = glow};
 }  // namespace observatory
 
@@ -423,13 +476,15 @@ const std::array<enemy_entry, pirate_look_count>& pirates() {
          {.name = "Raider",
           .length = 1.36f,
           .collider_radius = 0.6f,
-          .muzzles = {vec3(-0.28f, 0, 2.2f) * raider::model.scale, vec3(0.28f, 0, 2.2f) * raider::model.scale},
+          .muzzles = {vec3(-0.28f, 0, 2.2f) * raider::model.scale,
+                      vec3(0.28f, 0, 2.2f) * raider::model.scale},
           .smoke_point = vec3(0, 0.1f, -1.2f) * raider::model.scale}},
         {marauder::model,
          {.name = "Marauder",
           .length = 1.17f,
           .collider_radius = 0.65f,
-          .muzzles = {vec3(-0.22f, -0.3f, 0.8f) * marauder::model.scale, vec3(0.22f, -0.3f, 0.8f) * marauder::model.scale},
+          .muzzles = {vec3(-0.22f, -0.3f, 0.8f) * marauder::model.scale,
+                      vec3(0.22f, -0.3f, 0.8f) * marauder::model.scale},
           .smoke_point = vec3(0, 0.2f, -0.4f) * marauder::model.scale}},
         {reaver::model,
          {.name = "Reaver",
@@ -441,7 +496,8 @@ const std::array<enemy_entry, pirate_look_count>& pirates() {
          {.name = "Brute",
           .length = 1.28f,
           .collider_radius = 0.55f,
-          .muzzles = {vec3(-0.45f, -0.42f, 1.86f) * brute::model.scale, vec3(0.45f, -0.42f, 1.86f) * brute::model.scale,
+          .muzzles = {vec3(-0.45f, -0.42f, 1.86f) * brute::model.scale,
+                      vec3(0.45f, -0.42f, 1.86f) * brute::model.scale,
                       vec3(0, 0.58f, 0.8f) * brute::model.scale},
           .smoke_point = vec3(0, 0.5f, -1.0f) * brute::model.scale}},
     }};
@@ -454,23 +510,27 @@ const std::array<enemy_entry, boss_look_count>& bosses() {
          {.name = "Dreadnought",
           .length = 8.0f,
           .collider_radius = 3.0f,
-          .muzzles = {vec3(-1.05f, 1.05f, 4.7f) * dreadnought::model.scale, vec3(1.05f, 1.05f, 4.7f) * dreadnought::model.scale,
-                      vec3(-1.05f, 1.05f, 1.7f) * dreadnought::model.scale, vec3(1.05f, 1.05f, 1.7f) * dreadnought::model.scale,
+          .muzzles = {vec3(-1.05f, 1.05f, 4.7f) * dreadnought::model.scale,
+                      vec3(1.05f, 1.05f, 4.7f) * dreadnought::model.scale,
+                      vec3(-1.05f, 1.05f, 1.7f) * dreadnought::model.scale,
+                      vec3(1.05f, 1.05f, 1.7f) * dreadnought::model.scale,
                       vec3(0, 0, 9.0f) * dreadnought::model.scale},
           .smoke_point = vec3(0, 1.5f, -3.0f) * dreadnought::model.scale}},
         {hive::model,
          {.name = "Hive",
           .length = 7.5f,
           .collider_radius = 3.8f,
-          .muzzles = {vec3(0, 0, 3.0f) * hive::model.scale, vec3(3.6f, 2.1f, 2.4f) * hive::model.scale, vec3(-3.6f, 2.1f, 2.4f) * hive::model.scale,
-                      vec3(0, -4.2f, 2.4f) * hive::model.scale},
+          .muzzles = {vec3(0, 0, 3.0f) * hive::model.scale, vec3(3.6f, 2.1f, 2.4f) * hive::model.scale,
+                      vec3(-3.6f, 2.1f, 2.4f) * hive::model.scale, vec3(0, -4.2f, 2.4f) * hive::model.scale},
           .smoke_point = vec3(0, 1.5f, -1.0f) * hive::model.scale}},
         {hammerhead::model,
          {.name = "Hammerhead",
           .length = 7.2f,
           .collider_radius = 3.0f,
-          .muzzles = {vec3(-1.2f, -0.5f, 7.5f) * hammerhead::model.scale, vec3(1.2f, -0.5f, 7.5f) * hammerhead::model.scale,
-                      vec3(-3.8f, -0.5f, 7.5f) * hammerhead::model.scale, vec3(3.8f, -0.5f, 7.5f) * hammerhead::model.scale},
+          .muzzles = {vec3(-1.2f, -0.5f, 7.5f) * hammerhead::model.scale,
+                      vec3(1.2f, -0.5f, 7.5f) * hammerhead::model.scale,
+                      vec3(-3.8f, -0.5f, 7.5f) * hammerhead::model.scale,
+                      vec3(3.8f, -0.5f, 7.5f) * hammerhead::model.scale},
           .smoke_point = vec3(0, 1.6f, -2.0f) * hammerhead::model.scale}},
     }};
     return t;
@@ -523,15 +583,16 @@ model add_boss_model(engine::scene_object& parent, int look, std::string body_na
 
 model add_drone_model(engine::scene_object& parent, int look) {
     const int i = wrap_index(look, drone_look_count);
-    return add_vehicle(parent, "drone_model", "art/drone/" + std::to_string(i), i == 0 ? seeker::model : wheel::model,
-                       hull_material(0.6f, 0.4f), {}, pirate_glow, 5.0f);
+    return add_vehicle(parent, "drone_model", "art/drone/" + std::to_string(i),
+                       i == 0 ? seeker::model : wheel::model, hull_material(0.6f, 0.4f), {}, pirate_glow,
+                       5.0f);
 }
 
 model add_satellite_model(engine::scene_object& parent, int look) {
     const int i = wrap_index(look, satellite_look_count);
     return add_vehicle(parent, "satellite_model", "art/satellite/" + std::to_string(i),
-                       i == 0 ? relay::model : observatory::model, hull_material(0.5f, 0.35f), {}, {1.0f, 0.3f, 0.2f, 1},
-                       5.0f);
+                       i == 0 ? relay::model : observatory::model, hull_material(0.5f, 0.35f), {},
+                       {1.0f, 0.3f, 0.2f, 1}, 5.0f);
 }
 
 }  // namespace game::art

@@ -44,15 +44,24 @@ bool same_ring(const mesh_part& a, const mesh_part& b) {
 mesh_data make(const shape& s) {
     namespace m = engine::meshes;
     switch (s.kind) {
-        case shape_kind::box: return m::box(s.box);
-        case shape_kind::cylinder: return m::cylinder(s.radius, s.height, s.segments);
-        case shape_kind::cone: return m::cone(s.radius, s.height, s.segments);
-        case shape_kind::extrude: return m::extrude(outline_of(s), s.height, s.front_scale);
-        case shape_kind::plate: return plate(outline_of(s), s.depth);
-        case shape_kind::fin: return fin(outline_of(s), s.depth);
-        case shape_kind::gem: return scaled(gem(s.segments), s.radius);
-        case shape_kind::ring: return ring(s.radius, s.width, s.depth, s.segments);
-        case shape_kind::octahedron: return octahedron(s.radius);
+        case shape_kind::box:
+            return m::box(s.box);
+        case shape_kind::cylinder:
+            return m::cylinder(s.radius, s.height, s.segments);
+        case shape_kind::cone:
+            return m::cone(s.radius, s.height, s.segments);
+        case shape_kind::extrude:
+            return m::extrude(outline_of(s), s.height, s.front_scale);
+        case shape_kind::plate:
+            return plate(outline_of(s), s.depth);
+        case shape_kind::fin:
+            return fin(outline_of(s), s.depth);
+        case shape_kind::gem:
+            return scaled(gem(s.segments), s.radius);
+        case shape_kind::ring:
+            return ring(s.radius, s.width, s.depth, s.segments);
+        case shape_kind::octahedron:
+            return octahedron(s.radius);
     }
     return {};
 }

@@ -19,15 +19,15 @@ enum class shape_kind { box, cylinder, cone, extrude, plate, fin, gem, ring, oct
 // Fields a kind does not use stay zero.
 struct shape {
     shape_kind kind = shape_kind::box;
-    engine::vec3 box{1.0f};  // box: its full size
-    float radius = 0.0f;     // cylinder, cone, ring, octahedron, gem
-    float height = 0.0f;     // cylinder, cone (along Y); extrude: length (along Z)
-    float front_scale = 1.0f;          // extrude: the front end's scale
-    float width = 0.0f;                // ring: across its section in the ring's plane
-    float depth = 0.0f;                // ring: along its axis; plate, fin: thickness
-    int segments = 0;                  // cylinder, cone, ring; gem: subdivisions
+    engine::vec3 box{1.0f};                   // box: its full size
+    float radius = 0.0f;                      // cylinder, cone, ring, octahedron, gem
+    float height = 0.0f;                      // cylinder, cone (along Y); extrude: length (along Z)
+    float front_scale = 1.0f;                 // extrude: the front end's scale
+    float width = 0.0f;                       // ring: across its section in the ring's plane
+    float depth = 0.0f;                       // ring: along its axis; plate, fin: thickness
+    int segments = 0;                         // cylinder, cone, ring; gem: subdivisions
     std::span<const engine::vec2> outline{};  // extrude: the profile; plate: XZ; fin: ZY
-    float outline_scale = 1.0f;             // the outline is multiplied by this first
+    float outline_scale = 1.0f;               // the outline is multiplied by this first
 };
 
 namespace shapes {

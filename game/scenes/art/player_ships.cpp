@@ -42,6 +42,7 @@ constexpr vec2 section[] = {{-0.38f, -0.18f}, {0.38f, -0.18f}, {0.48f, 0.06f},
 constexpr vec2 wing[] = {{0.35f, 0.35f}, {1.55f, -0.5f}, {1.62f, -0.8f}, {0.35f, -0.95f}};
 constexpr vec2 wing_tip[] = {{1.2f, -0.28f}, {1.55f, -0.5f}, {1.62f, -0.8f}, {1.25f, -0.8f}};
 constexpr vec2 tail[] = {{-1.1f, 0.22f}, {-0.55f, 0.22f}, {-1.2f, 0.85f}, {-1.42f, 0.85f}};
+// clang-format off
 constexpr mesh_part hull[] = {
     {.form = extrude(section, 2.4f, 0.55f), .tint = white},
     {.form = extrude(section, 0.9f, 0.08f, 0.55f), .at = {0, 0, 1.65f}, .tint = blue},
@@ -54,22 +55,26 @@ constexpr mesh_part hull[] = {
     {.form = box({0.16f, 0.2f, 0.7f}), .at = {0.43f, 0.0f, -0.45f}, .tint = dark, .mirrored = true},
     {.form = fin(tail, 0.05f), .tint = blue},
 };
+// clang-format on
 constexpr mesh_part glass[] = {{.form = gem(1), .at = {0, 0.25f, 0.45f}, .size = {0.19f, 0.13f, 0.5f}}};
+// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.22f, 0.04f, 14), .at = {0, 0.04f, -1.71f}, .turn = along_z},
     {.form = box({0.05f, 0.05f, 0.05f}), .at = {1.62f, -0.03f, -0.8f}, .mirrored = true},
 };
+// clang-format on
 }  // namespace sparrow
 
 // --- Kestrel: the interceptor. Graphite and yellow, delta wings, twin engines and fins.
 namespace kestrel {
-constexpr color graphite{0.3f, 0.32f, 0.36f, 1}, dark{0.18f, 0.19f, 0.22f, 1},
-    yellow{0.98f, 0.74f, 0.12f, 1}, light{0.62f, 0.64f, 0.68f, 1};
+constexpr color graphite{0.3f, 0.32f, 0.36f, 1}, dark{0.18f, 0.19f, 0.22f, 1}, yellow{0.98f, 0.74f, 0.12f, 1},
+    light{0.62f, 0.64f, 0.68f, 1};
 constexpr vec2 section[] = {{-0.28f, -0.16f}, {0.28f, -0.16f}, {0.36f, 0.04f},
                             {0.14f, 0.3f},    {-0.14f, 0.3f},  {-0.36f, 0.04f}};
 constexpr vec2 wing[] = {{0.3f, 0.9f}, {1.35f, -0.9f}, {1.35f, -1.25f}, {0.3f, -1.25f}};
 constexpr vec2 wing_stripe[] = {{0.32f, 0.75f}, {1.3f, -0.93f}, {1.3f, -1.08f}, {0.32f, 0.5f}};
 constexpr vec2 tail[] = {{-1.25f, 0.0f}, {-0.6f, 0.0f}, {-1.15f, 0.72f}, {-1.38f, 0.72f}};
+// clang-format off
 constexpr mesh_part hull[] = {
     {.form = extrude(section, 2.6f, 0.5f), .at = {0, 0, 0.3f}, .tint = light},
     {.form = extrude(section, 1.0f, 0.05f, 0.5f), .at = {0, 0, 2.1f}, .tint = yellow},
@@ -86,21 +91,25 @@ constexpr mesh_part hull[] = {
     {.form = cylinder(0.035f, 0.7f, 8), .at = {0.25f, -0.14f, 0.9f}, .turn = along_z, .tint = dark,
      .mirrored = true},
 };
+// clang-format on
 constexpr mesh_part glass[] = {{.form = gem(1), .at = {0, 0.22f, 0.85f}, .size = {0.15f, 0.12f, 0.55f}}};
+// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.15f, 0.04f, 14), .at = {0.5f, 0, -1.31f}, .turn = along_z, .mirrored = true},
 };
+// clang-format on
 }  // namespace kestrel
 
 // --- Manta: a wide flat wing in teal and white, three engines, no tail.
 namespace manta {
 constexpr color teal{0.1f, 0.52f, 0.56f, 1}, pale{0.82f, 0.9f, 0.88f, 1}, dark{0.16f, 0.2f, 0.22f, 1};
-constexpr vec2 wing[] = {{0, 2.1f},     {0.45f, 1.3f},   {1.1f, 0.2f},     {2.05f, -0.7f}, {1.9f, -1.05f},
-                         {0.9f, -0.85f}, {0.5f, -1.35f},  {-0.5f, -1.35f},  {-0.9f, -0.85f}, {-1.9f, -1.05f},
-                         {-2.05f, -0.7f}, {-1.1f, 0.2f}, {-0.45f, 1.3f}};
+constexpr vec2 wing[] = {{0, 2.1f},       {0.45f, 1.3f},  {1.1f, 0.2f},    {2.05f, -0.7f},  {1.9f, -1.05f},
+                         {0.9f, -0.85f},  {0.5f, -1.35f}, {-0.5f, -1.35f}, {-0.9f, -0.85f}, {-1.9f, -1.05f},
+                         {-2.05f, -0.7f}, {-1.1f, 0.2f},  {-0.45f, 1.3f}};
 constexpr vec2 spine[] = {{-0.52f, -0.12f}, {0.52f, -0.12f}, {0.32f, 0.26f}, {-0.32f, 0.26f}};
 constexpr vec2 wing_edge[] = {{1.15f, 0.1f}, {2.0f, -0.68f}, {1.9f, -0.8f}, {1.1f, -0.05f}};
 constexpr vec2 winglet[] = {{-1.05f, 0.0f}, {-0.62f, 0.0f}, {-0.98f, 0.38f}, {-1.12f, 0.38f}};
+// clang-format off
 constexpr mesh_part hull[] = {
     {.form = plate(wing, 0.16f), .tint = teal},
     {.form = extrude(spine, 3.0f, 0.3f), .at = {0, 0, 0.15f}, .tint = pale},
@@ -112,13 +121,16 @@ constexpr mesh_part hull[] = {
     {.form = cylinder(0.035f, 0.55f, 8), .at = {0.75f, -0.06f, 0.55f}, .turn = along_z, .tint = dark,
      .mirrored = true},
 };
+// clang-format on
 constexpr mesh_part glass[] = {{.form = gem(1), .at = {0, 0.24f, 0.8f}, .size = {0.22f, 0.13f, 0.5f}}};
+// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.1f, 0.04f, 12), .at = {-0.32f, 0.02f, -1.48f}, .turn = along_z},
     {.form = cylinder(0.1f, 0.04f, 12), .at = {0.0f, 0.02f, -1.48f}, .turn = along_z},
     {.form = cylinder(0.1f, 0.04f, 12), .at = {0.32f, 0.02f, -1.48f}, .turn = along_z},
     {.form = box({0.06f, 0.05f, 0.12f}), .at = {2.0f, 0.0f, -0.78f}, .mirrored = true},
 };
+// clang-format on
 }  // namespace manta
 
 // --- Valkyrie: a long-nosed strike fighter with four wings in an X and wingtip cannons.
@@ -132,6 +144,7 @@ constexpr vec2 stripe[] = {{0.95f, -0.4f}, {1.45f, -0.5f}, {1.45f, -0.75f}, {0.9
 // The upper wings roll up by this much and the lower ones down; the cannon at each tip
 // turns with its wing.
 constexpr float roll = 12.0f, lift = 0.06f, tip = 1.75f;
+// clang-format off
 constexpr mesh_part hull[] = {
     {.form = extrude(section, 2.2f, 0.6f), .at = {0, 0, -0.2f}, .tint = white},
     {.form = extrude(section, 1.5f, 0.25f, 0.6f), .at = {0, 0, 1.65f}, .tint = white},
@@ -150,7 +163,9 @@ constexpr mesh_part hull[] = {
     {.form = cylinder(0.16f, 0.9f, 12), .at = {0.3f, -0.2f, -1.05f}, .turn = along_z, .tint = dark,
      .mirrored = true},
 };
+// clang-format on
 constexpr mesh_part glass[] = {{.form = gem(1), .at = {0, 0.26f, 0.45f}, .size = {0.17f, 0.12f, 0.45f}}};
+// clang-format off
 constexpr mesh_part glow[] = {
     {.form = box({0.05f, 0.05f, 0.05f}), .at = {0, lift, -1.22f}, .mirrored = true, .orbit = tip,
      .bearing = roll},
@@ -159,6 +174,7 @@ constexpr mesh_part glow[] = {
     {.form = cylinder(0.12f, 0.04f, 12), .at = {0.3f, 0.2f, -1.51f}, .turn = along_z, .mirrored = true},
     {.form = cylinder(0.12f, 0.04f, 12), .at = {0.3f, -0.2f, -1.51f}, .turn = along_z, .mirrored = true},
 };
+// clang-format on
 }  // namespace valkyrie
 
 // --- Leviathan: the heavy gunship. Gunmetal and gold, gun pods with barrel clusters,
@@ -172,6 +188,7 @@ constexpr vec2 sponson[] = {{0.5f, 0.6f}, {0.85f, 0.45f}, {0.85f, -0.9f}, {0.5f,
 constexpr vec2 wing[] = {{1.12f, 0.1f}, {2.05f, -0.85f}, {2.05f, -1.3f}, {1.12f, -1.05f}};
 constexpr vec2 wing_tip[] = {{1.8f, -0.62f}, {2.05f, -0.85f}, {2.05f, -1.3f}, {1.8f, -1.22f}};
 constexpr float muzzle_z = 1.48f;
+// clang-format off
 constexpr mesh_part hull[] = {
     {.form = extrude(section, 3.2f, 0.75f), .tint = metal},
     {.form = extrude(section, 1.0f, 0.35f, 0.75f), .at = {0, 0, 2.1f}, .tint = gold},
@@ -194,14 +211,19 @@ constexpr mesh_part hull[] = {
     {.form = cylinder(0.13f, 0.4f, 12), .at = {0.98f, -0.05f, -1.35f}, .turn = along_z, .tint = dark,
      .mirrored = true},
 };
+// clang-format on
+// clang-format off
 constexpr mesh_part glass[] = {
     {.form = gem(1), .at = {0, 0.5f, -0.32f}, .size = {0.22f, 0.1f, 0.22f}},
     {.form = gem(1), .at = {0, 0.28f, 1.1f}, .size = {0.22f, 0.1f, 0.35f}},
 };
+// clang-format on
+// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.15f, 0.04f, 14), .at = {0.3f, 0.0f, -2.06f}, .turn = along_z, .mirrored = true},
     {.form = cylinder(0.1f, 0.04f, 12), .at = {0.98f, -0.05f, -1.56f}, .turn = along_z, .mirrored = true},
 };
+// clang-format on
 }  // namespace leviathan
 
 struct ship_entry {
@@ -307,7 +329,7 @@ model add_player_ship_model(engine::scene_object& parent, int ship_index) {
     const int i = wrap_index(ship_index, player_ship_count);
     const ship_entry& e = ships()[static_cast<std::size_t>(i)];
     return detail::add_vehicle(parent, "ship_model", "art/player_ship/" + std::to_string(i), e.model,
-                       detail::hull_material(0.25f, 0.5f), e.glass, e.layout.glow, 3.5f);
+                               detail::hull_material(0.25f, 0.5f), e.glass, e.layout.glow, 3.5f);
 }
 
 // The exhaust at each nozzle, per unit of the nozzle's radius, in the engine's glow colour;
@@ -372,7 +394,8 @@ std::vector<engine::particle_emitter*> add_engine_flames(engine::scene_object& p
     const ship_layout& layout = player_ship_layout(ship_index);
     const float r = layout.engine_radius;
     const color c = layout.glow;
-    const engine::mesh_handle flame = shared_mesh("art/engine_flame", [] { return detail::make(cone(1.0f, 1.0f, 12)); });
+    const engine::mesh_handle flame =
+        shared_mesh("art/engine_flame", [] { return detail::make(cone(1.0f, 1.0f, 12)); });
     std::vector<engine::particle_emitter*> emitters;
     for (std::size_t k = 0; k < layout.engines.size(); ++k) {
         // The emitter's forward points backwards out of the nozzle.
