@@ -115,7 +115,8 @@ TEST(Art, ModelsKeepTheirMeshesBitForBit) {
     struct fnv {
         std::uint64_t h = 1469598103934665603ull;
         void bytes(const void* p, std::size_t n) {
-            for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+            for (std::size_t i = 0; i < n; ++i)
+                h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
         }
     };
     std::map<std::string, fnv> families;
@@ -179,8 +180,8 @@ TEST(Art, PartTablesPlaceEveryCopy) {
         {.form = cube, .at = {1, 0.5f, 0}, .mirrored = true},
     };
     const float h = std::sqrt(0.5f);
-    const vec3 centres[] = {{2, 0, 1},  {h, h, 0},   {0, 2, 1},   {-h, h, 0},  {-2, 0, 1}, {-h, -h, 0},
-                            {0, -2, 1}, {h, -h, 0},  {0, 1.5f, 0}, {1, 0.5f, 0}, {-1, 0.5f, 0}};
+    const vec3 centres[] = {{2, 0, 1},  {h, h, 0},  {0, 2, 1},    {-h, h, 0},   {-2, 0, 1},   {-h, -h, 0},
+                            {0, -2, 1}, {h, -h, 0}, {0, 1.5f, 0}, {1, 0.5f, 0}, {-1, 0.5f, 0}};
     const engine::mesh_data m = d::build({.scale = 2, .parts = parts});
     constexpr std::size_t per_piece = 24;  // a flat-faced box and an octahedron alike
     ASSERT_EQ(m.vertices.size(), std::size(centres) * per_piece);
