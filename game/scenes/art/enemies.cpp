@@ -1,7 +1,6 @@
 // Pirate ships, bosses, drones and satellites: dark hulls with rust and red, and red
 // glowing engines and eyes, so the enemy reads as an enemy at a glance.
 #include <array>
-#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -71,8 +70,6 @@ constexpr mesh_part hull[] = {
     {.form = cylinder(0.3f, 0.4f, 10), .at = {0, 0.03f, -1.45f}, .turn = along_z, .tint = black},
     {.form = fin(tail, 0.06f), .tint = blood},
 };
-// clang-format on
-// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.24f, 0.04f, 10), .at = {0, 0.03f, -1.66f}, .turn = along_z},
     {.form = gem(1), .at = {0, 0.27f, 0.25f}, .size = {0.16f, 0.08f, 0.3f}},
@@ -99,8 +96,6 @@ constexpr mesh_part hull[] = {
     {.form = cylinder(0.05f, 0.5f, 6), .at = {0.22f, -0.3f, 0.55f}, .turn = along_z, .tint = black,
      .mirrored = true},
 };
-// clang-format on
-// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.3f, 0.05f, 8), .at = {0, 0, 0.58f}, .turn = along_z},
     {.form = cylinder(0.18f, 0.05f, 8), .at = {0, 0, -0.6f}, .turn = along_z},
@@ -138,8 +133,6 @@ constexpr mesh_part hull[] = {
     {.form = cylinder(0.14f, 0.5f, 8), .at = {0.17f, 0, -1.3f}, .turn = along_z, .tint = black,
      .mirrored = true},
 };
-// clang-format on
-// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.1f, 0.04f, 8), .at = {0.17f, 0, -1.56f}, .turn = along_z, .mirrored = true},
     {.form = gem(1), .at = {0, 0.24f, 0.5f}, .size = {0.12f, 0.07f, 0.35f}},
@@ -168,8 +161,6 @@ constexpr mesh_part hull[] = {
     {.form = cylinder(0.22f, 0.35f, 10), .at = {0.3f, 0, -1.45f}, .turn = along_z, .tint = black,
      .mirrored = true},
 };
-// clang-format on
-// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.17f, 0.04f, 10), .at = {0.3f, 0, -1.64f}, .turn = along_z, .mirrored = true},
     {.form = box({0.7f, 0.08f, 0.05f}), .at = {0, 0.12f, 1.81f}},
@@ -240,8 +231,6 @@ constexpr mesh_part hull[] = {
     engine_bell(engine_xy[3]),
     engine_bell(engine_xy[4]),
 };
-// clang-format on
-// clang-format off
 constexpr mesh_part glow[] = {
     engine_fire(engine_xy[0]),
     engine_fire(engine_xy[1]),
@@ -277,8 +266,6 @@ constexpr mesh_part hull[] = {
     {.form = cylinder(1.0f, 1.0f, 12), .at = {0, 0, -2.6f}, .turn = along_z, .tint = black},
     {.form = ring(1.15f, 0.3f, 0.5f, 12), .at = {0, 0, 2.4f}, .tint = blood},
 };
-// clang-format on
-// clang-format off
 constexpr mesh_part glow[] = {
     {.form = gem(1), .at = {0, 0, 2.45f}, .size = {0.85f, 0.85f, 0.35f}},
     {.form = cylinder(0.8f, 0.06f, 12), .at = {0, 0, -3.12f}, .turn = along_z},
@@ -322,7 +309,6 @@ constexpr mesh_part engine_bell(vec2 xy) {
 constexpr mesh_part engine_fire(vec2 xy) {
     return {.form = cylinder(0.4f, 0.05f, 12), .at = {xy.x, xy.y, nozzle}, .turn = along_z};
 }
-// clang-format off
 constexpr mesh_part hull[] = {
     {.form = extrude(section, 10.0f, 0.8f), .at = {0, 0, -1.0f}, .tint = gunmetal},
     {.form = extrude(prow, 2.4f, 0.8f), .at = {0, 0.1f, 5.0f}, .tint = rust},
@@ -340,8 +326,6 @@ constexpr mesh_part hull[] = {
     engine_bell(engine_xy[1]),
     engine_bell(engine_xy[2]),
 };
-// clang-format on
-// clang-format off
 constexpr mesh_part glow[] = {
     engine_fire(engine_xy[0]),
     engine_fire(engine_xy[1]),
@@ -349,7 +333,6 @@ constexpr mesh_part glow[] = {
     {.form = gem(1), .at = {4.75f, 0.1f, 6.1f}, .size = vec3(0.4f), .mirrored = true},
     {.form = box({1.0f, 0.12f, 0.05f}), .at = {0, 1.45f, -0.48f}},
 };
-// clang-format on
 constexpr vehicle_model model{.scale = 0.5f, .hull = hull, .glow = glow};
 }  // namespace hammerhead
 
@@ -378,8 +361,6 @@ constexpr mesh_part hull[] = {
     {.form = box({0.08f, 0.55f, 0.1f}), .turn = {0, 0, -90}, .tint = black, .orbit = 0.58f, .bearing = 90,
      .faces_out = true, .copies = 3, .step = 120},
 };
-// clang-format on
-// clang-format off
 constexpr mesh_part glow[] = {
     {.form = gem(1), .at = {0, 0, 0.3f}, .size = {0.16f, 0.16f, 0.1f}},
     {.form = box({0.08f, 0.08f, 0.32f}), .orbit = 0.85f, .bearing = 30, .copies = 3, .step = 120},
@@ -429,8 +410,6 @@ constexpr auto hull = detail::join(
         {.form = cone(0.38f, 0.16f, 16), .at = {0, 0.62f, 0}, .turn = {180, 0, 0}, .tint = white},
         {.form = cylinder(0.015f, 0.5f, 4), .at = {0.12f, -0.55f, 0}, .tint = white},
     }));
-// clang-format on
-// clang-format off
 constexpr mesh_part glow[] = {
     {.form = box({0.06f, 0.06f, 0.06f}), .at = {0, 0.56f, 0}},
     {.form = box({0.05f, 0.05f, 0.05f}), .at = {0.12f, -0.82f, 0}},
@@ -441,7 +420,6 @@ constexpr vehicle_model model{.scale = 1.0f, .hull = hull, .glow = glow};
 
 // Observatory satellite: a white cylinder with four panels in a cross and a forward dish.
 namespace observatory {
-// clang-format off
 constexpr auto hull = detail::join(
     std::to_array<mesh_part>({
         {.form = cylinder(0.28f, 1.1f, 12), .turn = along_z, .tint = white},
@@ -455,13 +433,10 @@ constexpr auto hull = detail::join(
         {.form = cone(0.45f, 0.2f, 16), .at = {0, 0, 0.72f}, .turn = {-90, 0, 0}, .tint = white},
         {.form = cylinder(0.02f, 0.3f, 4), .at = {0, 0, 0.85f}, .turn = along_z, .tint = panel_line},
     }));
-// clang-format on
-// clang-format off
 constexpr mesh_part glow[] = {
     {.form = box({0.05f, 0.05f, 0.05f}), .at = {0, 0, 1.0f}},
     {.form = box({0.05f, 0.05f, 0.05f}), .at = {0, 0.3f, -0.55f}},
 };
-// clang-format on
 constexpr vehicle_model model{.scale = 1.0f, .hull = hull, .glow = glow};
 }  // namespace observatory
 

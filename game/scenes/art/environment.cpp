@@ -218,12 +218,10 @@ namespace waypoint {
 constexpr float r = waypoint_marker_radius;
 constexpr float h = waypoint_tracker_height;
 // The outer ring with four chevrons on its rim.
-// clang-format off
 constexpr mesh_part outer_parts[] = {
     {.form = ring(r, r * 0.05f, r * 0.05f, 48)},
     {.form = octahedron(r * 0.09f), .orbit = r * 1.1f, .copies = 4, .step = 90},
 };
-// clang-format on
 constexpr mesh_model outer{.parts = outer_parts};
 constexpr shape inner = ring(r * 0.6f, r * 0.03f, r * 0.03f, 36);
 constexpr mesh_part beam_parts[] = {{.form = cylinder(1.0f, h, 12)}};
@@ -232,19 +230,15 @@ constexpr shape beam_core = cylinder(0.3f, h, 8);
 // The arrow: a shaft with four fins in dark green, and a glowing head and collar.
 constexpr color dark{0.12f, 0.35f, 0.3f, 1};
 constexpr vec2 arrow_fin[] = {{-1.4f, 0.0f}, {-0.9f, 0.0f}, {-1.4f, 0.4f}};
-// clang-format off
 constexpr mesh_part arrow_parts[] = {
     {.form = cylinder(0.14f, 1.6f, 10), .at = {0, 0, -0.6f}, .turn = along_z, .tint = dark},
     {.form = fin(arrow_fin, 0.06f), .tint = dark, .faces_out = true, .copies = 4, .step = 90},
 };
-// clang-format on
 constexpr mesh_model arrow{.scale = 0.15f, .parts = arrow_parts};
-// clang-format off
 constexpr mesh_part arrow_glow_parts[] = {
     {.form = cone(0.5f, 1.1f, 10), .at = {0, 0, 0.75f}, .turn = along_z},
     {.form = ring(0.3f, 0.08f, 0.1f, 12), .at = {0, 0, -0.2f}},
 };
-// clang-format on
 constexpr mesh_model arrow_glow{.scale = 0.15f, .parts = arrow_glow_parts};
 }  // namespace waypoint
 
@@ -264,12 +258,10 @@ constexpr mesh_part frame_parts[] = {
 // clang-format on
 constexpr mesh_model frame{.parts = frame_parts};
 // The inner rim, and a light between each two blocks.
-// clang-format off
 constexpr mesh_part lights_parts[] = {
     {.form = ring(r - 0.02f, 0.15f, 1.25f, 40)},
     {.form = box({0.4f, 0.4f, 1.3f}), .orbit = r + 0.5f, .bearing = 22.5f, .copies = 8, .step = 45},
 };
-// clang-format on
 constexpr mesh_model lights{.parts = lights_parts};
 constexpr shape field = cylinder(r, 0.05f, 40);
 }  // namespace gate

@@ -1,7 +1,7 @@
 // Typed tables for the models: a mesh is a list of mesh_parts, each one shape placed with
-// designated initialisers, and build() merges the list into one mesh. The model files
-// only write these tables and hand them to build() or add_vehicle(); none of them places a
-// part in code.
+// designated initialisers, and build() merges the list into one mesh. The ships, pirates,
+// props, markers and power-ups are such tables, handed to build(), shared_mesh() or
+// add_vehicle(); their builders choose a table and place the result.
 #pragma once
 #include <algorithm>
 #include <array>

@@ -2,10 +2,8 @@
 // in design units about 4 long and merged at a quarter of that, so it is about one world
 // unit from nose to tail.
 #include <array>
-#include <cmath>
 #include <string>
 
-#include "engine/core/portable_math.h"
 #include "game/core/player_options.h"
 #include "game/scenes/art/art.h"
 #include "game/scenes/art/art_parts.h"
@@ -57,12 +55,10 @@ constexpr mesh_part hull[] = {
 };
 // clang-format on
 constexpr mesh_part glass[] = {{.form = gem(1), .at = {0, 0.25f, 0.45f}, .size = {0.19f, 0.13f, 0.5f}}};
-// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.22f, 0.04f, 14), .at = {0, 0.04f, -1.71f}, .turn = along_z},
     {.form = box({0.05f, 0.05f, 0.05f}), .at = {1.62f, -0.03f, -0.8f}, .mirrored = true},
 };
-// clang-format on
 }  // namespace sparrow
 
 // --- Kestrel: the interceptor. Graphite and yellow, delta wings, twin engines and fins.
@@ -93,11 +89,9 @@ constexpr mesh_part hull[] = {
 };
 // clang-format on
 constexpr mesh_part glass[] = {{.form = gem(1), .at = {0, 0.22f, 0.85f}, .size = {0.15f, 0.12f, 0.55f}}};
-// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.15f, 0.04f, 14), .at = {0.5f, 0, -1.31f}, .turn = along_z, .mirrored = true},
 };
-// clang-format on
 }  // namespace kestrel
 
 // --- Manta: a wide flat wing in teal and white, three engines, no tail.
@@ -123,14 +117,12 @@ constexpr mesh_part hull[] = {
 };
 // clang-format on
 constexpr mesh_part glass[] = {{.form = gem(1), .at = {0, 0.24f, 0.8f}, .size = {0.22f, 0.13f, 0.5f}}};
-// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.1f, 0.04f, 12), .at = {-0.32f, 0.02f, -1.48f}, .turn = along_z},
     {.form = cylinder(0.1f, 0.04f, 12), .at = {0.0f, 0.02f, -1.48f}, .turn = along_z},
     {.form = cylinder(0.1f, 0.04f, 12), .at = {0.32f, 0.02f, -1.48f}, .turn = along_z},
     {.form = box({0.06f, 0.05f, 0.12f}), .at = {2.0f, 0.0f, -0.78f}, .mirrored = true},
 };
-// clang-format on
 }  // namespace manta
 
 // --- Valkyrie: a long-nosed strike fighter with four wings in an X and wingtip cannons.
@@ -211,14 +203,10 @@ constexpr mesh_part hull[] = {
     {.form = cylinder(0.13f, 0.4f, 12), .at = {0.98f, -0.05f, -1.35f}, .turn = along_z, .tint = dark,
      .mirrored = true},
 };
-// clang-format on
-// clang-format off
 constexpr mesh_part glass[] = {
     {.form = gem(1), .at = {0, 0.5f, -0.32f}, .size = {0.22f, 0.1f, 0.22f}},
     {.form = gem(1), .at = {0, 0.28f, 1.1f}, .size = {0.22f, 0.1f, 0.35f}},
 };
-// clang-format on
-// clang-format off
 constexpr mesh_part glow[] = {
     {.form = cylinder(0.15f, 0.04f, 14), .at = {0.3f, 0.0f, -2.06f}, .turn = along_z, .mirrored = true},
     {.form = cylinder(0.1f, 0.04f, 12), .at = {0.98f, -0.05f, -1.56f}, .turn = along_z, .mirrored = true},
