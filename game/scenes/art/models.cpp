@@ -16,7 +16,9 @@ std::vector<vec2> outline_of(const shape& s) {
     return out;
 }
 
-// Where one copy of a part goes, `copy` steps round its ring.
+// Where one copy of a part goes, `copy` steps round its ring. The arithmetic is kept in this
+// order on purpose: every model comes out bit for bit as it was designed (the art tests
+// hold a checksum of each family).
 void place(parts& into, const mesh_part& p, int copy) {
     const mesh_data mesh = make(p.form);
     const float bearing = p.bearing + p.step * static_cast<float>(copy);
