@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -99,6 +98,14 @@ mesh_data scaled(mesh_data mesh, float factor) {
 
 engine::mesh_handle shared_mesh(const std::string& key, const std::function<mesh_data()>& build) {
     return engine::mesh_library::find_or_add(key, build);
+}
+
+engine::mesh_handle shared_mesh(const std::string& key, const mesh_model& model) {
+    return shared_mesh(key, [&model] { return build(model); });
+}
+
+engine::mesh_handle shared_mesh(const std::string& key, const shape& form) {
+    return shared_mesh(key, [&form] { return make(form); });
 }
 
 float mesh_extent(engine::mesh_handle mesh, int axis) {
@@ -201,19 +208,14 @@ int wrap_index(int index, int count) {
 namespace game::art::detail {
 
 model add_vehicle(engine::scene_object& parent, std::string child_name, const std::string& key,
-                  const std::function<vehicle_meshes()>& build, const engine::material& hull,
-                  engine::color glass_tint, engine::color glow, float glow_intensity) {
-    // The build runs once for the three keys; later calls find all three registered.
-    std::optional<vehicle_meshes> built;
-    auto part = [&](mesh_data vehicle_meshes::*which) {
-        return [&, which] {
-            if (!built) built = build();
-            return std::move(*built.*which);
-        };
+                  const vehicle_model& vehicle, const engine::material& hull, engine::color glass_tint,
+                  engine::color glow, float glow_intensity) {
+    auto part = [&vehicle](std::span<const mesh_part> which) {
+        return [&vehicle, which] { return build({.scale = vehicle.scale, .parts = which}); };
     };
-    const engine::mesh_handle hull_mesh = shared_mesh(key + "/hull", part(&vehicle_meshes::hull));
-    const engine::mesh_handle glass_mesh = shared_mesh(key + "/glass", part(&vehicle_meshes::glass));
-    const engine::mesh_handle glow_mesh = shared_mesh(key + "/glow", part(&vehicle_meshes::glow));
+    const engine::mesh_handle hull_mesh = shared_mesh(key + "/hull", part(vehicle.hull));
+    const engine::mesh_handle glass_mesh = shared_mesh(key + "/glass", part(vehicle.glass));
+    const engine::mesh_handle glow_mesh = shared_mesh(key + "/glow", part(vehicle.glow));
 
     model m;
     m.root = &add_child(parent, std::move(child_name));

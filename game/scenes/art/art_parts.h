@@ -11,6 +11,7 @@
 #include "engine/render/particle_emitter.h"
 #include "engine/render/procedural_mesh.h"
 #include "game/scenes/art/art.h"
+#include "game/scenes/art/models.h"
 
 namespace game::art::detail {
 
@@ -56,6 +57,9 @@ mesh_data scaled(mesh_data mesh, float factor);
 
 // The mesh registered under `key`, built on first use; keys start with "art/".
 engine::mesh_handle shared_mesh(const std::string& key, const std::function<mesh_data()>& build);
+// The same for a model of parts and for a single shape.
+engine::mesh_handle shared_mesh(const std::string& key, const mesh_model& model);
+engine::mesh_handle shared_mesh(const std::string& key, const shape& form);
 
 // Materials. Vertex tints carry the part colours, so base colours are white.
 // The size of a registered mesh along one axis of its own frame (0 X, 1 Y, 2 Z); 0 for
@@ -85,21 +89,11 @@ int wrap_index(int index, int count);
 
 namespace game::art::detail {
 
-// The three meshes of a vehicle: the lit hull, the glass and the emissive parts.
-struct vehicle_meshes {
-    mesh_data hull;
-    mesh_data glass;
-    mesh_data glow;
-};
-
 // Registers the parts of a vehicle under "<key>/hull", "<key>/glass" and "<key>/glow" and
 // adds them under a new child of `parent`: the hull on the child, glass and glow on
-// grandchildren. `build` runs at most once per key.
+// grandchildren. The model is built at most once per key.
 model add_vehicle(engine::scene_object& parent, std::string child_name, const std::string& key,
-                  const std::function<vehicle_meshes()>& build, const engine::material& hull,
-                  engine::color glass_tint, engine::color glow, float glow_intensity);
-
-// A nozzle-shaped cylinder along Z (a cylinder is along Y).
-inline constexpr vec3 along_z{90.0f, 0.0f, 0.0f};
+                  const vehicle_model& vehicle, const engine::material& hull, engine::color glass_tint,
+                  engine::color glow, float glow_intensity);
 
 }  // namespace game::art::detail

@@ -13,11 +13,23 @@ namespace game::art {
 
 namespace {
 
-using namespace detail;
-using engine::meshes::box;
-using engine::meshes::cone;
-using engine::meshes::cylinder;
-using engine::meshes::extrude;
+using namespace detail::shapes;
+using detail::add_child;
+using detail::add_glow_sprite;
+using detail::add_renderer;
+using detail::additive_material;
+using detail::along_z;
+using detail::glow_material;
+using detail::hull_material;
+using detail::mesh_model;
+using detail::mesh_part;
+using detail::shape;
+using detail::shared_mesh;
+using detail::wrap_index;
+using engine::color;
+using engine::mesh_data;
+using engine::vec2;
+using engine::vec3;
 
 using engine::pi;
 
@@ -200,6 +212,71 @@ mesh_data ring_mesh(color tint) {
     return m;
 }
 
+// --- Markers, the jump gate and the power-ups -----------------------------------------
+
+namespace waypoint {
+constexpr float r = waypoint_marker_radius;
+constexpr float h = waypoint_tracker_height;
+// The outer ring with four chevrons on its rim.
+constexpr mesh_part outer_parts[] = {
+    {.form = ring(r, r * 0.05f, r * 0.05f, 48)},
+    {.form = octahedron(r * 0.09f), .orbit = r * 1.1f, .copies = 4, .step = 90},
+};
+constexpr mesh_model outer{.parts = outer_parts};
+constexpr shape inner = ring(r * 0.6f, r * 0.03f, r * 0.03f, 36);
+constexpr mesh_part beam_parts[] = {{.form = cylinder(1.0f, h, 12)}};
+constexpr mesh_model beam{.parts = beam_parts};
+constexpr shape beam_core = cylinder(0.3f, h, 8);
+// The arrow: a shaft with four fins in dark green, and a glowing head and collar.
+constexpr color dark{0.12f, 0.35f, 0.3f, 1};
+constexpr vec2 arrow_fin[] = {{-1.4f, 0.0f}, {-0.9f, 0.0f}, {-1.4f, 0.4f}};
+constexpr mesh_part arrow_parts[] = {
+    {.form = cylinder(0.14f, 1.6f, 10), .at = {0, 0, -0.6f}, .turn = along_z, .tint = dark},
+    {.form = fin(arrow_fin, 0.06f), .tint = dark, .faces_out = true, .copies = 4, .step = 90},
+};
+constexpr mesh_model arrow{.scale = 0.15f, .parts = arrow_parts};
+constexpr mesh_part arrow_glow_parts[] = {
+    {.form = cone(0.5f, 1.1f, 10), .at = {0, 0, 0.75f}, .turn = along_z},
+    {.form = ring(0.3f, 0.08f, 0.1f, 12), .at = {0, 0, -0.2f}},
+};
+constexpr mesh_model arrow_glow{.scale = 0.15f, .parts = arrow_glow_parts};
+}  // namespace waypoint
+
+namespace gate {
+constexpr float r = jump_gate_radius;
+constexpr color metal{0.45f, 0.47f, 0.52f, 1}, dark{0.2f, 0.21f, 0.24f, 1}, stripe{0.9f, 0.7f, 0.2f, 1};
+// Two rings, and eight striped blocks round them.
+// clang-format off
+constexpr mesh_part frame_parts[] = {
+    {.form = ring(r + 0.5f, 1.0f, 1.2f, 40), .tint = metal},
+    {.form = ring(r + 0.5f, 1.1f, 0.3f, 40), .at = {0, 0, 0.6f}, .tint = dark},
+    {.form = box({1.6f, 1.0f, 2.2f}), .tint = dark, .orbit = r + 0.6f, .faces_out = true, .copies = 8,
+     .step = 45},
+    {.form = box({1.65f, 0.3f, 2.25f}), .tint = stripe, .orbit = r + 0.6f, .faces_out = true, .copies = 8,
+     .step = 45},
+};
+// clang-format on
+constexpr mesh_model frame{.parts = frame_parts};
+// The inner rim, and a light between each two blocks.
+constexpr mesh_part lights_parts[] = {
+    {.form = ring(r - 0.02f, 0.15f, 1.25f, 40)},
+    {.form = box({0.4f, 0.4f, 1.3f}), .orbit = r + 0.5f, .bearing = 22.5f, .copies = 8, .step = 45},
+};
+constexpr mesh_model lights{.parts = lights_parts};
+constexpr shape field = cylinder(r, 0.05f, 40);
+}  // namespace gate
+
+namespace powerup {
+constexpr float s = powerup_size;
+constexpr mesh_part cross_parts[] = {{.form = box({0.62f, 0.2f, 0.2f})}, {.form = box({0.2f, 0.62f, 0.2f})}};
+constexpr mesh_model cross{.scale = s, .parts = cross_parts};
+constexpr shape shell = gem(1, s * 0.5f);
+constexpr mesh_part crystal_parts[] = {{.form = octahedron(0.5f), .size = {0.55f, 1.0f, 0.55f}}};
+constexpr mesh_model crystal{.scale = s, .parts = crystal_parts};
+constexpr mesh_part crystal_core_parts[] = {{.form = octahedron(0.3f), .size = {0.6f, 1.2f, 0.6f}}};
+constexpr mesh_model crystal_core{.scale = s, .parts = crystal_core_parts};
+}  // namespace powerup
+
 }  // namespace
 
 model add_asteroid_model(engine::scene_object& parent, int variant, float radius) {
@@ -290,25 +367,12 @@ model add_waypoint_marker(engine::scene_object& parent) {
     const float r = waypoint_marker_radius;
     auto& outer = add_child(*m.root, "outer_ring");
     outer.add_component<art_spin>().degrees_per_second = {0, 0, 20};
-    m.body = &add_renderer(
-        outer,
-        shared_mesh("art/waypoint/outer",
-                    [r] {
-                        parts p;
-                        p.add(ring(r, r * 0.05f, r * 0.05f, 48));
-                        // Four chevrons on the rim.
-                        for (int i = 0; i < 4; ++i)
-                            p.add(octahedron(r * 0.09f),
-                                  {engine::portable::cos(static_cast<float>(i) * pi / 2) * r * 1.1f,
-                                   engine::portable::sin(static_cast<float>(i) * pi / 2) * r * 1.1f, 0});
-                        return p.take();
-                    }),
-        additive_material(cyan, 3.0f, 0.8f));
+    m.body = &add_renderer(outer, shared_mesh("art/waypoint/outer", waypoint::outer),
+                           additive_material(cyan, 3.0f, 0.8f));
     auto& inner = add_child(*m.root, "inner_ring", vec3(0.0f), {0, 0, 0});
     inner.add_component<art_spin>().degrees_per_second = {0, 35, 0};
-    m.glow = &add_renderer(
-        inner, shared_mesh("art/waypoint/inner", [r] { return ring(r * 0.6f, r * 0.03f, r * 0.03f, 36); }),
-        additive_material({0.6f, 1.0f, 0.9f, 1}, 3.0f, 0.7f));
+    m.glow = &add_renderer(inner, shared_mesh("art/waypoint/inner", waypoint::inner),
+                           additive_material({0.6f, 1.0f, 0.9f, 1}, 3.0f, 0.7f));
     add_glow_sprite(*m.root, "core", vec3(0.0f), {0.5f, 0.95f, 1.0f, 0.8f}, r * 0.7f, 2.0f);
     return m;
 }
@@ -318,19 +382,13 @@ model add_waypoint_tracker(engine::scene_object& parent) {
     m.root = &add_child(parent, "waypoint_tracker");
     const float h = waypoint_tracker_height;
     auto& beam = add_child(*m.root, "beam", {0, h * 0.5f, 0});
-    m.glow = &add_renderer(beam,
-                           shared_mesh("art/waypoint/beam",
-                                       [h] {
-                                           parts p;
-                                           p.add(cylinder(1.0f, h, 12));
-                                           return p.take();
-                                       }),
+    m.glow = &add_renderer(beam, shared_mesh("art/waypoint/beam", waypoint::beam),
                            additive_material({0.35f, 0.85f, 1.0f, 1}, 2.0f, 0.5f));
     auto& pulse = beam.add_component<art_pulse>();
     pulse.period = 2.0f;
     pulse.alpha_low = 0.3f;
     auto& core = add_child(*m.root, "beam_core", {0, h * 0.5f, 0});
-    m.body = &add_renderer(core, shared_mesh("art/waypoint/beam_core", [h] { return cylinder(0.3f, h, 8); }),
+    m.body = &add_renderer(core, shared_mesh("art/waypoint/beam_core", waypoint::beam_core),
                            additive_material({0.9f, 1.0f, 1.0f, 1}, 3.0f, 0.8f));
     add_glow_sprite(*m.root, "top", {0, h, 0}, {0.6f, 0.95f, 1.0f, 0.9f}, 30.0f, 2.0f);
     add_glow_sprite(*m.root, "base", vec3(0.0f), {0.6f, 0.95f, 1.0f, 0.9f}, 16.0f, 2.0f);
@@ -341,27 +399,10 @@ model add_waypoint_arrow_model(engine::scene_object& parent) {
     // Round, not flat, so that it reads from every side; about 0.45 units long.
     model m;
     m.root = &add_child(parent, "waypoint_arrow_model");
-    m.body = &add_renderer(
-        *m.root,
-        shared_mesh("art/waypoint/arrow",
-                    [] {
-                        parts p(0.15f);
-                        const color dark{0.12f, 0.35f, 0.3f, 1};
-                        p.add(cylinder(0.14f, 1.6f, 10), {0, 0, -0.6f}, along_z, vec3(1), dark);
-                        for (int k = 0; k < 4; ++k)
-                            p.add(fin({{-1.4f, 0.0f}, {-0.9f, 0.0f}, {-1.4f, 0.4f}}, 0.06f), {0, 0, 0},
-                                  {0, 0, 90.0f * static_cast<float>(k)}, vec3(1), dark);
-                        return p.take();
-                    }),
-        hull_material(0.3f, 0.4f));
+    m.body =
+        &add_renderer(*m.root, shared_mesh("art/waypoint/arrow", waypoint::arrow), hull_material(0.3f, 0.4f));
     m.glow = &add_renderer(add_child(*m.root, "arrow_glow"),
-                           shared_mesh("art/waypoint/arrow_glow",
-                                       [] {
-                                           parts p(0.15f);
-                                           p.add(cone(0.5f, 1.1f, 10), {0, 0, 0.75f}, along_z);
-                                           p.add(ring(0.3f, 0.08f, 0.1f, 12), {0, 0, -0.2f});
-                                           return p.take();
-                                       }),
+                           shared_mesh("art/waypoint/arrow_glow", waypoint::arrow_glow),
                            glow_material({0.3f, 1.0f, 0.55f, 1}, 1.6f));
     return m;
 }
@@ -371,41 +412,12 @@ model add_jump_gate_model(engine::scene_object& parent) {
     model m;
     m.root = &add_child(parent, "jump_gate_model");
     m.body =
-        &add_renderer(*m.root,
-                      shared_mesh("art/jump_gate/frame",
-                                  [r] {
-                                      parts p;
-                                      const color metal{0.45f, 0.47f, 0.52f, 1}, dark{0.2f, 0.21f, 0.24f, 1},
-                                          stripe{0.9f, 0.7f, 0.2f, 1};
-                                      p.add(ring(r + 0.5f, 1.0f, 1.2f, 40), vec3(0.0f), {}, vec3(1), metal);
-                                      p.add(ring(r + 0.5f, 1.1f, 0.3f, 40), {0, 0, 0.6f}, {}, vec3(1), dark);
-                                      for (int i = 0; i < 8; ++i) {
-                                          const float a = 45.0f * static_cast<float>(i);
-                                          const float rad = a * pi / 180.0f;
-                                          const vec3 at(engine::portable::cos(rad) * (r + 0.6f),
-                                                        engine::portable::sin(rad) * (r + 0.6f), 0);
-                                          p.add(box({1.6f, 1.0f, 2.2f}), at, {0, 0, a}, vec3(1), dark);
-                                          p.add(box({1.65f, 0.3f, 2.25f}), at, {0, 0, a}, vec3(1), stripe);
-                                      }
-                                      return p.take();
-                                  }),
-                      hull_material(0.6f, 0.4f));
-    m.glow = &add_renderer(
-        add_child(*m.root, "gate_lights"),
-        shared_mesh("art/jump_gate/lights",
-                    [r] {
-                        parts p;
-                        p.add(ring(r - 0.02f, 0.15f, 1.25f, 40));
-                        for (int i = 0; i < 8; ++i) {
-                            const float rad = (45.0f * static_cast<float>(i) + 22.5f) * pi / 180.0f;
-                            p.add(box({0.4f, 0.4f, 1.3f}), {engine::portable::cos(rad) * (r + 0.5f),
-                                                            engine::portable::sin(rad) * (r + 0.5f), 0});
-                        }
-                        return p.take();
-                    }),
-        glow_material({0.35f, 0.75f, 1.0f, 1}, 3.0f));
+        &add_renderer(*m.root, shared_mesh("art/jump_gate/frame", gate::frame), hull_material(0.6f, 0.4f));
+    m.glow =
+        &add_renderer(add_child(*m.root, "gate_lights"), shared_mesh("art/jump_gate/lights", gate::lights),
+                      glow_material({0.35f, 0.75f, 1.0f, 1}, 3.0f));
     auto& field = add_child(*m.root, "gate_field", vec3(0.0f), {90, 0, 0});
-    add_renderer(field, shared_mesh("art/jump_gate/field", [r] { return cylinder(r, 0.05f, 40); }),
+    add_renderer(field, shared_mesh("art/jump_gate/field", gate::field),
                  additive_material({0.25f, 0.5f, 1.0f, 1}, 1.2f, 0.35f));
     auto& shimmer = field.add_component<art_pulse>();
     shimmer.period = 2.4f;
@@ -421,17 +433,10 @@ model add_health_powerup_model(engine::scene_object& parent) {
     m.root = &add_child(parent, "health_powerup_model");
     m.root->add_component<art_spin>().degrees_per_second = {0, 90, 0};
     const float s = powerup_size;
-    m.body = &add_renderer(*m.root,
-                           shared_mesh("art/powerup/health",
-                                       [s] {
-                                           parts p(s);
-                                           p.add(box({0.62f, 0.2f, 0.2f}));
-                                           p.add(box({0.2f, 0.62f, 0.2f}));
-                                           return p.take();
-                                       }),
+    m.body = &add_renderer(*m.root, shared_mesh("art/powerup/health", powerup::cross),
                            glow_material({0.2f, 1.0f, 0.35f, 1}, 2.5f));
     auto& shell = add_child(*m.root, "shell");
-    m.glow = &add_renderer(shell, shared_mesh("art/powerup/shell", [s] { return scaled(gem(1), s * 0.5f); }),
+    m.glow = &add_renderer(shell, shared_mesh("art/powerup/shell", powerup::shell),
                            additive_material({0.2f, 0.9f, 0.4f, 1}, 1.0f, 0.35f));
     shell.add_component<art_pulse>().scale_depth = 0.08f;
     add_glow_sprite(*m.root, "halo", vec3(0.0f), {0.3f, 1.0f, 0.45f, 0.5f}, s * 1.6f, 1.2f);
@@ -446,23 +451,11 @@ model add_weapon_powerup_model(engine::scene_object& parent, int weapon_index) {
     m.root->add_component<art_spin>().degrees_per_second = {0, 120, 0};
     const float s = powerup_size;
     // One crystal mesh for all weapons; the colour is the material's.
-    m.body = &add_renderer(*m.root,
-                           shared_mesh("art/powerup/crystal",
-                                       [s] {
-                                           parts p(s);
-                                           p.add(octahedron(0.5f), {0, 0, 0}, {}, {0.55f, 1.0f, 0.55f});
-                                           return p.take();
-                                       }),
+    m.body = &add_renderer(*m.root, shared_mesh("art/powerup/crystal", powerup::crystal),
                            glow_material(w.glow, 1.8f));
     auto& inner = add_child(*m.root, "inner");
     inner.add_component<art_spin>().degrees_per_second = {0, -240, 0};
-    m.glow = &add_renderer(inner,
-                           shared_mesh("art/powerup/crystal_core",
-                                       [s] {
-                                           parts p(s);
-                                           p.add(octahedron(0.3f), {0, 0, 0}, {}, {0.6f, 1.2f, 0.6f});
-                                           return p.take();
-                                       }),
+    m.glow = &add_renderer(inner, shared_mesh("art/powerup/crystal_core", powerup::crystal_core),
                            additive_material(w.core, 2.5f, 0.9f));
     add_glow_sprite(*m.root, "halo_" + std::to_string(i), vec3(0.0f), {w.glow.r, w.glow.g, w.glow.b, 0.55f},
                     s * 1.8f, 1.2f);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "engine/render/particle_emitter.h"
 #include "engine/store/store.h"
 #include "game/scenes/art/art.h"
+#include "game/scenes/art/models.h"
 
 namespace {
 
@@ -100,6 +105,90 @@ TEST(Art, EveryModelAddsDrawableMeshesAndReusesThemOnTheNextCall) {
         ASSERT_FALSE(meshes.empty()) << "no mesh renderer was added";
         for (mesh_handle h : meshes) EXPECT_TRUE(drawable(h));
         EXPECT_EQ(meshes, meshes_under(second)) << "a second copy must share the first copy's meshes";
+    }
+}
+
+// Every model family's meshes and materials, bit for bit: the art is code, and nothing else
+// (the state hash included) notices when a table edit or a change to the part builder moves
+// a vertex. A change that is meant gets its new checksum written here.
+TEST(Art, ModelsKeepTheirMeshesBitForBit) {
+    struct fnv {
+        std::uint64_t h = 1469598103934665603ull;
+        void bytes(const void* p, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i)
+                h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+        }
+    };
+    std::map<std::string, fnv> families;
+    engine::world w;
+    for (const model_case& c : model_cases()) {
+        scene_object& holder = w.create_object("holder");
+        c.add(holder);
+        fnv& f = families[c.name];
+        for (auto* r : holder.get_components_in_children<engine::mesh_renderer>(true)) {
+            const engine::mesh_data* m = engine::mesh_library::get(r->mesh);
+            ASSERT_NE(m, nullptr) << c.name;
+            f.bytes(m->vertices.data(), m->vertices.size() * sizeof(engine::mesh_vertex));
+            f.bytes(m->indices.data(), m->indices.size() * sizeof(std::uint32_t));
+            const engine::material& mat = r->material;
+            for (float v : {mat.base_color.r, mat.base_color.g, mat.base_color.b, mat.base_color.a,
+                            mat.emissive.r, mat.emissive.g, mat.emissive.b, mat.emissive.a,
+                            mat.emissive_intensity, mat.metallic, mat.roughness})
+                f.bytes(&v, sizeof v);
+            f.bytes(&mat.blend, sizeof mat.blend);
+        }
+    }
+    const std::map<std::string, std::uint64_t> expected = {
+        {"asteroid", 0x703f248862cd2ba7ull},
+        {"boss", 0xc056ac8c14f04280ull},
+        {"drone", 0x45eb12ad9f416a99ull},
+        {"enemy shot", 0x23b138590ccfbd1bull},
+        {"engine flames", 0x900a66e96190fcb3ull},
+        {"health power-up", 0x75d7fafdcfcc5bffull},
+        {"jump gate", 0xb0cf0a5c3ab5b5d4ull},
+        {"lightning", 0x48db6a39ebbb0ab4ull},
+        {"pirate", 0xcde31ad2ee5e8801ull},
+        {"planet", 0xfd2403b0ba7201e3ull},
+        {"player ship", 0x38279dc7bab48781ull},
+        {"player shot", 0x389815e5547727caull},
+        {"satellite", 0x6b64c76a64be3b67ull},
+        {"way-point arrow", 0x30c48db894a7904aull},
+        {"way-point marker", 0x240dd4f122feed23ull},
+        {"way-point tracker", 0x76bc6a7bb648950eull},
+        {"weapon power-up", 0x6e138f137d392ca5ull},
+    };
+    EXPECT_EQ(families.size(), expected.size());
+    for (const auto& [name, f] : families) {
+        char text[24];
+        std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(f.h));
+        const auto it = expected.find(name);
+        EXPECT_TRUE(it != expected.end() && it->second == f.h)
+            << name << ": the meshes or materials changed (now " << text << ")";
+    }
+}
+
+// The part builder: copies go round the Z axis from their bearing, neighbouring parts with
+// the same ring go round together, an inset turns with its part, and a mirrored part is
+// followed by its image across x = 0; all of it at the model's scale.
+TEST(Art, PartTablesPlaceEveryCopy) {
+    namespace d = game::art::detail;
+    constexpr d::shape cube = d::shapes::box(vec3(0.1f));
+    constexpr d::mesh_part parts[] = {
+        {.form = cube, .at = {0, 0, 1}, .orbit = 2, .copies = 4, .step = 90},
+        {.form = d::shapes::octahedron(0.1f), .orbit = 1, .bearing = 45, .copies = 4, .step = 90},
+        {.form = cube, .orbit = 1, .bearing = 90, .faces_out = true, .inset = {0.5f, 0, 0}},
+        {.form = cube, .at = {1, 0.5f, 0}, .mirrored = true},
+    };
+    const float h = std::sqrt(0.5f);
+    const vec3 centres[] = {{2, 0, 1},  {h, h, 0},  {0, 2, 1},    {-h, h, 0},   {-2, 0, 1},   {-h, -h, 0},
+                            {0, -2, 1}, {h, -h, 0}, {0, 1.5f, 0}, {1, 0.5f, 0}, {-1, 0.5f, 0}};
+    const engine::mesh_data m = d::build({.scale = 2, .parts = parts});
+    constexpr std::size_t per_piece = 24;  // a flat-faced box and an octahedron alike
+    ASSERT_EQ(m.vertices.size(), std::size(centres) * per_piece);
+    for (std::size_t k = 0; k < std::size(centres); ++k) {
+        vec3 sum(0.0f);
+        for (std::size_t i = 0; i < per_piece; ++i) sum += m.vertices[k * per_piece + i].position;
+        EXPECT_LT(engine::distance(sum / float(per_piece), centres[k] * 2.0f), 1e-5f) << "piece " << k;
     }
 }
 
