@@ -41,7 +41,7 @@ thread_local bool inside_hook = false;
 long long allocations = 0;
 
 // Call sites, recorded only when asked for.
-constexpr int site_depth = 5;
+constexpr int site_depth = 8;
 struct site {
     void* frames[site_depth];
     int depth;
@@ -93,7 +93,8 @@ void print_sites(const char* title, const char* unit, std::vector<site>& sites, 
     std::sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.first > b.first; });
     std::printf("%s\n", title);
     for (int i = 0; i < count && i < int(ranked.size()); ++i) {
-        std::printf("  %.3f per %s:\n", double(ranked[std::size_t(i)].first) / per, unit);
+        std::printf("  %.3f per %s (%lld in all):\n", double(ranked[std::size_t(i)].first) / per, unit,
+                    ranked[std::size_t(i)].first);
         auto& chain = ranked[std::size_t(i)].second;
         char** names = backtrace_symbols(chain.data(), int(chain.size()));
         for (std::size_t k = 0; k < chain.size(); ++k) std::printf("      %s\n", names[k]);
@@ -226,12 +227,14 @@ int main(int argc, char** argv) {
         record_sites = false;
         counted_thread = false;
         char what[160];
-        std::snprintf(what, sizeof what, "mission %d, autopilot, from %.0f s%s, %zu objects at the end", mission,
-                      skip, w.scene_name() == "one_way" ? "" : " to the end of the match", w.objects().size());
+        std::snprintf(what, sizeof what, "mission %d, autopilot, from %.0f s%s, %zu objects at the end",
+                      mission, skip, w.scene_name() == "one_way" ? "" : " to the end of the match",
+                      w.objects().size());
         print_tally(what, t);
     }
     if (sites > 0) {
-        print_sites("top sites inside physics steps", "step", step_list, sites, double(std::max(1LL, t.steps)));
+        print_sites("top sites inside physics steps", "step", step_list, sites,
+                    double(std::max(1LL, t.steps)));
         print_sites("top sites outside physics steps", "frame", frame_list, sites,
                     double(std::max(1LL, t.frames)));
     }

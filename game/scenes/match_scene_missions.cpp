@@ -101,6 +101,7 @@ engine::object_template enemy_shot(int look, int accuracy, bool counted) {
 }
 
 engine::object_template power_up(const std::string& kind) {
+    art::make_powerup_meshes();  // here, as the match is built, and not at the first drop
     if (kind == "health")
         return make_template("health_pickup", [](engine::scene_object& root) {
             root.tag = "healthobject";
