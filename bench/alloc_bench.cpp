@@ -227,9 +227,8 @@ int main(int argc, char** argv) {
         record_sites = false;
         counted_thread = false;
         char what[160];
-        std::snprintf(what, sizeof what, "mission %d, autopilot, from %.0f s%s, %zu objects at the end",
-                      mission, skip, w.scene_name() == "one_way" ? "" : " to the end of the match",
-                      w.objects().size());
+        std::snprintf(what, sizeof what, "mission %d, autopilot, from %.0f s%s", mission, skip,
+                      w.scene_name() == "one_way" ? "" : " to the end of the match");
         print_tally(what, t);
     }
     if (sites > 0) {

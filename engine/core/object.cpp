@@ -133,9 +133,11 @@ scene_object* transform::find_child(std::string_view name) const {
 scene_object::scene_object(engine::world& w, std::string object_name)
     : name(std::move(object_name)), world_(&w) {
     transform_.owner_ = this;
-    // Room for a typical object's parts; a recycled object keeps what it grew to.
+    // Room for a typical object's name and parts; a recycled object keeps what it grew
+    // to, so a copy made inside a physics step fits in the object it is handed.
+    name.reserve(31);
     components_.reserve(4);
-    transform_.children_.reserve(2);
+    transform_.children_.reserve(4);
 }
 
 scene_object::~scene_object() = default;

@@ -84,7 +84,11 @@ world::world(world_config config)
       audio_(std::make_unique<audio_system>()),
       own_store_(std::make_unique<memory_store>()),
       store_(own_store_.get()),
-      screen_size_(config.screen_size) {}
+      screen_size_(config.screen_size) {
+    // The calls a busy scene has pending at once: scheduling one inside a step then never grows them.
+    delayed_.reserve(256);
+    step_delayed_.reserve(256);
+}
 
 world::~world() {
     for (auto& r : routines_)
