@@ -304,6 +304,13 @@ void world::index_tag(scene_object& o) {
     list.insert(at, &o);
 }
 
+void world::reserve_tag(std::string_view tag, std::size_t objects) {
+    if (tag.empty()) return;
+    auto it = tagged_.find(tag);
+    if (it == tagged_.end()) it = tagged_.emplace(std::string(tag), std::vector<scene_object*>{}).first;
+    it->second.reserve(objects);
+}
+
 void world::unindex_tag(scene_object& o, std::string_view tag) {
     const auto it = tagged_.find(tag);
     if (it != tagged_.end()) std::erase(it->second, &o);
