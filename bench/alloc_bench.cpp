@@ -1,10 +1,15 @@
-// Heap allocations of the main thread in the busiest mission, headless, with the autopilot
-// flying: per physics step and per frame outside the steps. malloc, calloc and realloc are
-// interposed (operator new goes through malloc), and only the thread that runs the world
-// counts, so the sound worker's rendering does not.
+// Heap allocations of the main thread, headless: per physics step and per frame outside the
+// steps. malloc, calloc and realloc are interposed (operator new goes through malloc), and
+// only the thread that runs the world counts, so the sound worker's rendering does not.
 //
-//   alloc_bench [--seconds S] [--sites N]
+//   alloc_bench [--mission N] [--skip S] [--seconds S] [--sites N]
+//   alloc_bench --menus [--seconds S] [--sites N]
 //
+// A mission (18 by default, the busiest) is flown by the autopilot from its first frame to
+// the frame that leaves the match after the end panel (or for --seconds, 600 at most),
+// after skipping --skip seconds (0: the whole run counts). The frame that loads the next
+// scene is left out: a scene load is allowed to allocate. --menus idles --seconds (10) in
+// each menu scene after it is built. The logs are capped as a window's run caps them.
 // --sites N also prints the N call sites (by return-address chain) that allocate most
 // inside physics steps and outside them.
 #include <execinfo.h>
@@ -17,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/core/world.h"
 #include "engine/store/store.h"
 #include "game/core/saved_progress.h"
@@ -35,7 +41,7 @@ thread_local bool inside_hook = false;
 long long allocations = 0;
 
 // Call sites, recorded only when asked for.
-constexpr int site_depth = 5;
+constexpr int site_depth = 8;
 struct site {
     void* frames[site_depth];
     int depth;
@@ -87,7 +93,8 @@ void print_sites(const char* title, const char* unit, std::vector<site>& sites, 
     std::sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.first > b.first; });
     std::printf("%s\n", title);
     for (int i = 0; i < count && i < int(ranked.size()); ++i) {
-        std::printf("  %.3f per %s:\n", double(ranked[std::size_t(i)].first) / per, unit);
+        std::printf("  %.3f per %s (%lld in all):\n", double(ranked[std::size_t(i)].first) / per, unit,
+                    ranked[std::size_t(i)].first);
         auto& chain = ranked[std::size_t(i)].second;
         char** names = backtrace_symbols(chain.data(), int(chain.size()));
         for (std::size_t k = 0; k < chain.size(); ++k) std::printf("      %s\n", names[k]);
@@ -110,18 +117,68 @@ extern "C" void* realloc(void* p, std::size_t n) {
     return __libc_realloc(p, n);
 }
 
+namespace {
+
+struct tally {
+    long long in_steps = 0, outside = 0, steps = 0, frames = 0;
+};
+
+// Runs one frame and adds it to `t`, unless it replaced the scene.
+bool counted_frame(engine::world& w, step_counter& counter, tally& t) {
+    static std::string scene;  // kept: its buffer is not a new allocation each frame
+    scene.assign(w.scene_name());
+    const long long before = allocations;
+    const std::size_t step_mark = step_sites->size(), frame_mark = frame_sites->size();
+    counter.reset();
+    w.advance(1.0f / 60.0f);
+    if (w.scene_name() != scene) {
+        step_sites->resize(step_mark);
+        frame_sites->resize(frame_mark);
+        return false;
+    }
+    t.in_steps += counter.in_steps();
+    t.outside += allocations - before - counter.in_steps();
+    t.steps += counter.steps();
+    ++t.frames;
+    return true;
+}
+
+void print_tally(const char* what, const tally& t) {
+    std::printf("%s: %lld frames of 1/60 s, %lld physics steps\n", what, t.frames, t.steps);
+    std::printf("  main-thread allocations per physics step:        %.3f (%lld in all; target 0)\n",
+                t.steps ? double(t.in_steps) / double(t.steps) : 0.0, t.in_steps);
+    std::printf("  main-thread allocations per frame outside steps: %.3f (target <= 2)\n",
+                t.frames ? double(t.outside) / double(t.frames) : 0.0);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    double seconds = 60;
-    int sites = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::atof(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--sites") == 0)
-            sites = std::atoi(argv[i + 1]);
+    double seconds = -1, skip = 0;
+    int sites = 0, mission = 18;
+    bool menus = false;
+    for (int i = 1; i < argc; ++i) {
+        const bool has_value = i + 1 < argc;
+        if (std::strcmp(argv[i], "--menus") == 0)
+            menus = true;
+        else if (has_value && std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::atof(argv[++i]);
+        else if (has_value && std::strcmp(argv[i], "--skip") == 0)
+            skip = std::atof(argv[++i]);
+        else if (has_value && std::strcmp(argv[i], "--sites") == 0)
+            sites = std::atoi(argv[++i]);
+        else if (has_value && std::strcmp(argv[i], "--mission") == 0)
+            mission = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: alloc_bench [--seconds S] [--sites N]\n");
+            std::fprintf(stderr,
+                         "usage: alloc_bench [--mission N] [--skip S] [--seconds S] [--sites N]\n"
+                         "       alloc_bench --menus [--seconds S] [--sites N]\n");
             return 2;
         }
+    }
+    if (mission < 1 || mission > 18 || skip < 0) {
+        std::fprintf(stderr, "alloc_bench: --mission is 1 to 18 and --skip is not negative\n");
+        return 2;
     }
     std::vector<site> step_list, frame_list;
     step_sites = &step_list;
@@ -132,35 +189,53 @@ int main(int argc, char** argv) {
     game::register_scenes();
     engine::world w;
     w.log().set_echo(false);
+    // What a game in a window keeps (app/session.cpp).
     w.log().set_capacity(2000);
+    w.audio().set_sound_log_capacity(2000);
     game::install_game(w);
     auto& counter = w.add_system<step_counter>();
     game::seed_first_launch(w.store());
-    w.store().write_int("level_no", 18);
-    w.load_scene_now("one_way");
-    game::set_autopilot(w, true);
-    const float dt = 1.0f / 60.0f;
-    counted_thread = true;
-    for (int i = 0; i < 60 * 15; ++i) w.advance(dt);  // past the start-up and into the fight
-    counter.reset();
-    record_sites = sites > 0;
-
-    const long long before = allocations;
-    const int frames = int(seconds * 60);
-    for (int i = 0; i < frames; ++i) w.advance(dt);
-    const long long total = allocations - before;
-    record_sites = false;
-    counted_thread = false;
-
-    const double per_step = counter.steps() ? double(counter.in_steps()) / double(counter.steps()) : 0.0;
-    const double outside = double(total - counter.in_steps()) / double(frames);
-    std::printf("mission 18, autopilot, %d frames of 1/60 s, %lld physics steps, %zu objects at the end\n",
-                frames, counter.steps(), w.objects().size());
-    std::printf("main-thread allocations per physics step:        %.3f (target 0)\n", per_step);
-    std::printf("main-thread allocations per frame outside steps: %.3f (target <= 2)\n", outside);
+    tally t;
+    if (menus) {
+        const int frames = int((seconds < 0 ? 10.0 : seconds) * 60);
+        for (const char* scene : {"main_menu", "level_select", "load_out", "setting"}) {
+            w.load_scene_now(scene);
+            counted_thread = true;
+            record_sites = sites > 0;
+            tally one;
+            for (int i = 0; i < frames; ++i) counted_frame(w, counter, one);
+            record_sites = false;
+            counted_thread = false;
+            print_tally(scene, one);
+            t.in_steps += one.in_steps;
+            t.outside += one.outside;
+            t.steps += one.steps;
+            t.frames += one.frames;
+        }
+        print_tally("all menus", t);
+    } else {
+        w.store().write_int("level_no", mission);
+        w.load_scene_now("one_way");
+        game::set_autopilot(w, true);
+        counted_thread = true;
+        tally skipped;
+        for (int i = 0; i < int(skip * 60); ++i) counted_frame(w, counter, skipped);
+        record_sites = sites > 0;
+        const int frames = int((seconds < 0 ? 600.0 : seconds) * 60);
+        for (int i = 0; i < frames; ++i)
+            if (!counted_frame(w, counter, t)) break;
+        record_sites = false;
+        counted_thread = false;
+        char what[160];
+        std::snprintf(what, sizeof what, "mission %d, autopilot, from %.0f s%s", mission, skip,
+                      w.scene_name() == "one_way" ? "" : " to the end of the match");
+        print_tally(what, t);
+    }
     if (sites > 0) {
-        print_sites("top sites inside physics steps", "step", step_list, sites, double(counter.steps()));
-        print_sites("top sites outside physics steps", "frame", frame_list, sites, double(frames));
+        print_sites("top sites inside physics steps", "step", step_list, sites,
+                    double(std::max(1LL, t.steps)));
+        print_sites("top sites outside physics steps", "frame", frame_list, sites,
+                    double(std::max(1LL, t.frames)));
     }
     return 0;
 }

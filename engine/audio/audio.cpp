@@ -37,44 +37,71 @@ std::size_t audio_stream::write(const float* in, std::size_t n) {
     return n;
 }
 
+null_audio_backend::null_audio_backend() {
+    voices.reserve(voices_made_ahead);
+    free_voices_.reserve(voices_made_ahead);
+}
+
+null_audio_backend::voice_state* null_audio_backend::find(int voice) {
+    if (voice < 1 || std::size_t(voice) > voices.size() || !voices[std::size_t(voice - 1)].in_use)
+        return nullptr;
+    return &voices[std::size_t(voice - 1)];
+}
+
+const null_audio_backend::voice_state* null_audio_backend::find(int voice) const {
+    return const_cast<null_audio_backend*>(this)->find(voice);
+}
+
 int null_audio_backend::create_voice() {
-    const int v = next_voice_++;
-    voices[v] = {};
+    int v = 0;
+    if (!free_voices_.empty()) {
+        v = free_voices_.back();
+        free_voices_.pop_back();
+    } else {
+        voices.emplace_back();
+        v = int(voices.size());
+    }
+    voices[std::size_t(v - 1)] = {};
+    voices[std::size_t(v - 1)].in_use = true;
     return v;
 }
 void null_audio_backend::release_voice(int voice) {
-    voices.erase(voice);
+    if (voice_state* v = find(voice)) {
+        *v = {};
+        free_voices_.push_back(voice);
+    }
 }
 void null_audio_backend::play(int voice, std::shared_ptr<const audio_clip> clip, float volume, float pitch,
                               bool loop) {
-    auto& v = voices[voice];
-    v.clip = std::move(clip);
-    v.volume = volume;
-    v.pitch = pitch;
-    v.loop = loop;
-    v.position = 0;
-    v.playing = v.clip != nullptr;
+    voice_state* v = find(voice);
+    if (!v) return;
+    v->clip = std::move(clip);
+    v->volume = volume;
+    v->pitch = pitch;
+    v->loop = loop;
+    v->position = 0;
+    v->playing = v->clip != nullptr;
 }
 void null_audio_backend::stop(int voice) {
-    if (auto it = voices.find(voice); it != voices.end()) it->second.playing = false;
+    if (voice_state* v = find(voice)) v->playing = false;
 }
 void null_audio_backend::set_volume(int voice, float volume) {
-    if (auto it = voices.find(voice); it != voices.end()) it->second.volume = volume;
+    if (voice_state* v = find(voice)) v->volume = volume;
 }
 void null_audio_backend::set_pitch(int voice, float pitch) {
-    if (auto it = voices.find(voice); it != voices.end()) it->second.pitch = pitch;
+    if (voice_state* v = find(voice)) v->pitch = pitch;
 }
 void null_audio_backend::set_loop(int voice, bool loop) {
-    if (auto it = voices.find(voice); it != voices.end()) it->second.loop = loop;
+    if (voice_state* v = find(voice)) v->loop = loop;
 }
 bool null_audio_backend::is_playing(int voice) const {
-    const auto it = voices.find(voice);
-    return it != voices.end() && it->second.playing;
+    const voice_state* v = find(voice);
+    return v && v->playing;
 }
 void null_audio_backend::update(float unscaled_delta) {
     if (paused) return;
-    for (auto& [id, v] : voices) {
-        if (!v.playing || !v.clip) continue;
+    for (auto& v : voices) {
+        if (!v.in_use || !v.playing || !v.clip) continue;
         if (!v.clip->streamed() && !v.clip->resolved()) continue;  // waits until it is made
         v.position += unscaled_delta * std::max(v.pitch, 0.0f);
         const float len = v.clip->length_seconds();
@@ -87,13 +114,33 @@ void null_audio_backend::update(float unscaled_delta) {
     }
 }
 
+void audio_system::set_sound_log_capacity(std::size_t plays) {
+    sound_log_capacity_ = plays;
+    if (plays == 0) return;
+    sound_log_.reserve(2 * plays);
+    spare_names_.reserve(2 * plays);
+    while (sound_log_.size() + spare_names_.size() < 2 * plays) {
+        spare_names_.emplace_back();
+        spare_names_.back().reserve(usual_sound_name);
+    }
+}
+
 void audio_system::record_play(std::string_view name, double time) {
     if (sound_log_capacity_ > 0 && sound_log_.size() >= 2 * sound_log_capacity_) {
-        sound_log_.erase(sound_log_.begin(),
-                         sound_log_.begin() + std::ptrdiff_t(sound_log_.size() - sound_log_capacity_));
+        const auto gone = std::ptrdiff_t(sound_log_.size() - sound_log_capacity_);
+        // The dropped entries' names take the next plays.
+        for (auto it = sound_log_.begin(); it != sound_log_.begin() + gone; ++it)
+            if (spare_names_.size() < 2 * sound_log_capacity_) spare_names_.push_back(std::move(it->name));
+        sound_log_.erase(sound_log_.begin(), sound_log_.begin() + gone);
         sound_log_dropped_ += sound_log_capacity_;
     }
-    sound_log_.push_back({std::string(name), time});
+    if (spare_names_.empty()) {
+        sound_log_.push_back({std::string(name), time});
+    } else {
+        sound_log_.push_back({std::move(spare_names_.back()), time});
+        spare_names_.pop_back();
+        sound_log_.back().name.assign(name);
+    }
 }
 
 audio_system::audio_system() : backend_(std::make_unique<null_audio_backend>()) {}
@@ -126,6 +173,10 @@ void audio_system::set_listener_volume(float volume) {
 }
 
 audio_player::~audio_player() = default;
+
+void audio_player::on_create() {
+    if (!clip.empty()) (void)world().audio().find_clip(clip);
+}
 
 void audio_player::play() {
     auto& sys = world().audio();

@@ -109,9 +109,12 @@ public:
     virtual void update(float /*unscaled_delta*/) {}
 };
 
-// Plays nothing; keeps track of which voices would still be sounding.
+// Plays nothing; keeps track of which voices would still be sounding. Voice ids of
+// released voices are handed out again, and the table is made ahead for a busy scene, so
+// a player that plays for the first time inside a physics step allocates nothing.
 class null_audio_backend final : public audio_backend {
 public:
+    null_audio_backend();
     int create_voice() override;
     void release_voice(int voice) override;
     void play(int voice, std::shared_ptr<const audio_clip> clip, float volume, float pitch,
@@ -128,14 +131,18 @@ public:
     struct voice_state {
         std::shared_ptr<const audio_clip> clip;
         float volume = 1, pitch = 1, position = 0;
-        bool loop = false, playing = false;
+        bool loop = false, playing = false, in_use = false;
     };
-    std::map<int, voice_state> voices;
+    // The voice with id v is voices[v - 1]; released ones wait in a list for reuse.
+    std::vector<voice_state> voices;
     float listener_volume = 1;
     bool paused = false;
 
 private:
-    int next_voice_ = 1;
+    static constexpr std::size_t voices_made_ahead = 256;
+    voice_state* find(int voice);
+    const voice_state* find(int voice) const;
+    std::vector<int> free_voices_;
 };
 
 class audio_system {
@@ -172,11 +179,13 @@ public:
     const std::vector<played_sound>& sound_log() const { return sound_log_; }
     void record_play(std::string_view name, double time);
     // Keeps at least the last `plays` entries of the sound log and at most twice as many;
-    // 0 keeps all of them.
-    void set_sound_log_capacity(std::size_t plays) { sound_log_capacity_ = plays; }
+    // 0 keeps all of them. A capped log makes its entries' name buffers here, so recording
+    // a play never allocates, not even before the cap is first reached.
+    void set_sound_log_capacity(std::size_t plays);
     std::size_t sound_log_dropped() const { return sound_log_dropped_; }
 
 private:
+    static constexpr std::size_t usual_sound_name = 31;  // made ahead per entry of a capped log
     std::unique_ptr<audio_backend> backend_;
     mutable std::map<std::string, std::shared_ptr<const audio_clip>, std::less<>> clips_;
     std::function<std::shared_ptr<const audio_clip>(std::string_view)> clip_source_;
@@ -184,6 +193,7 @@ private:
     double frame_work_budget_ms_ = 2.0;
     float listener_volume_ = 1;
     std::vector<played_sound> sound_log_;
+    std::vector<std::string> spare_names_;  // buffers for the next entries of a capped log
     std::size_t sound_log_capacity_ = 0;
     std::size_t sound_log_dropped_ = 0;
 };
@@ -207,6 +217,9 @@ public:
     void set_loop(bool l);
 
 private:
+    // Looks the clip up as the player is created (a scene's players are made as it is
+    // built): an effect not made yet is made first, and a play later finds it at once.
+    void on_create() override;
     void on_destroy() override;
     int voice_ = 0;
 };

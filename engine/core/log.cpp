@@ -13,7 +13,7 @@ void debug_log::write(std::string_view line) {
         const auto gone = std::ptrdiff_t(lines_.size() - capacity_);
         // The dropped lines' buffers take the next lines: a capped log stops allocating.
         for (auto it = lines_.begin(); it != lines_.begin() + gone; ++it)
-            if (spare_.size() < capacity_) spare_.push_back(std::move(*it));
+            if (spare_.size() < 2 * capacity_) spare_.push_back(std::move(*it));
         lines_.erase(lines_.begin(), lines_.begin() + gone);
         dropped_ += capacity_;
     }
@@ -29,6 +29,24 @@ void debug_log::write(std::string_view line) {
         std::fprintf(file_, "%.*s\n", static_cast<int>(line.size()), line.data());
         std::fflush(file_);
     }
+}
+
+void debug_log::set_capacity(std::size_t lines) {
+    capacity_ = lines;
+    if (lines == 0) return;
+    lines_.reserve(2 * lines);
+    spare_.reserve(2 * lines);
+    while (lines_.size() + spare_.size() < 2 * lines) {
+        spare_.emplace_back();
+        spare_.back().reserve(usual_line);
+    }
+}
+
+void debug_log::clear() {
+    // The lines' buffers stay for the next lines.
+    for (auto& l : lines_)
+        if (spare_.size() < 2 * capacity_) spare_.push_back(std::move(l));
+    lines_.clear();
 }
 
 bool debug_log::open_file(const std::string& path) {

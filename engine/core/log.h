@@ -20,12 +20,17 @@ public:
     void set_echo(bool echo_to_stderr) { echo_ = echo_to_stderr; }
 
     const std::vector<std::string>& lines() const { return lines_; }
-    void clear() { lines_.clear(); }
+    void clear();
     // Keeps at least the last `lines` lines in memory and at most twice as many, so a long
-    // run does not grow; 0 keeps every line. The file gets every line either way.
-    void set_capacity(std::size_t lines) { capacity_ = lines; }
+    // run does not grow; 0 keeps every line. The file gets every line either way. A capped
+    // log makes the buffers of all its lines here, so writing a line of a usual length
+    // never allocates, not even before the cap is first reached.
+    void set_capacity(std::size_t lines);
     // Lines dropped from memory so far.
     std::size_t dropped() const { return dropped_; }
+
+    // The buffer made ahead for each line of a capped log; longer lines grow theirs.
+    static constexpr std::size_t usual_line = 47;
 
 private:
     std::vector<std::string> lines_;

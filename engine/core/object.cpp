@@ -133,9 +133,11 @@ scene_object* transform::find_child(std::string_view name) const {
 scene_object::scene_object(engine::world& w, std::string object_name)
     : name(std::move(object_name)), world_(&w) {
     transform_.owner_ = this;
-    // Room for a typical object's parts; a recycled object keeps what it grew to.
+    // Room for a typical object's name and parts; a recycled object keeps what it grew
+    // to, so a copy made inside a physics step fits in the object it is handed.
+    name.reserve(31);
     components_.reserve(4);
-    transform_.children_.reserve(2);
+    transform_.children_.reserve(4);
 }
 
 scene_object::~scene_object() = default;
@@ -208,13 +210,25 @@ namespace {
 constexpr std::size_t block_step = 16;
 constexpr std::size_t largest_recycled = 4096;
 
-block_recycler* component_blocks(std::size_t size) {
+using recyclers = std::vector<block_recycler*>;
+
+block_recycler* blocks_of(recyclers& by_size, std::size_t size) {
     if (size > largest_recycled) return nullptr;
-    // Live to the very end: components of static worlds may go after other statics.
-    static auto* by_size = new std::vector<block_recycler*>(largest_recycled / block_step + 1, nullptr);
-    auto& r = (*by_size)[(size + block_step - 1) / block_step];
+    auto& r = by_size[(size + block_step - 1) / block_step];
     if (!r) r = new block_recycler((size + block_step - 1) / block_step * block_step);
     return r;
+}
+
+block_recycler* component_blocks(std::size_t size) {
+    // Live to the very end: components of static worlds may go after other statics.
+    static auto* by_size = new recyclers(largest_recycled / block_step + 1, nullptr);
+    return blocks_of(*by_size, size);
+}
+
+// Routine frames keep blocks of their own, so that frames made ahead stay for routines.
+block_recycler* routine_blocks(std::size_t size) {
+    static auto* by_size = new recyclers(largest_recycled / block_step + 1, nullptr);
+    return blocks_of(*by_size, size);
 }
 }  // namespace
 
@@ -226,6 +240,16 @@ void* component::operator new(std::size_t size) {
 void component::operator delete(void* p, std::size_t size) {
     if (block_recycler* r = component_blocks(size)) return r->give_back(p);
     ::operator delete(p);
+}
+
+void* routine::promise_type::operator new(std::size_t size) {
+    if (block_recycler* r = routine_blocks(size)) return r->take();
+    return ::operator new(size);
+}
+
+void routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    if (block_recycler* r = routine_blocks(size)) return r->give_back(frame);
+    ::operator delete(frame);
 }
 
 const bound_operation* operation_table::find(std::string_view name) const {

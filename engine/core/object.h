@@ -137,6 +137,9 @@ public:
     T* get_component() const;
     template <class T>
     std::vector<T*> get_components() const;
+    // The same into a buffer the caller keeps (cleared first), so a steady caller allocates nothing.
+    template <class T>
+    void get_components(std::vector<T*>& out) const;
     // First component of that type on this object or any descendant (active ones only,
     // unless include_inactive).
     template <class T>
@@ -298,11 +301,17 @@ T* scene_object::get_component() const {
 }
 
 template <class T>
-std::vector<T*> scene_object::get_components() const {
-    std::vector<T*> out;
+void scene_object::get_components(std::vector<T*>& out) const {
+    out.clear();
     for (const auto& c : components_)
         if (!c->destroy_pending_)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+}
+
+template <class T>
+std::vector<T*> scene_object::get_components() const {
+    std::vector<T*> out;
+    get_components(out);
     return out;
 }
 

@@ -5,6 +5,7 @@
 // goes away is destroyed without resuming.
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -20,6 +21,11 @@ struct routine {
         double resume_at = 0;               // game time, for seconds
         std::uint64_t suspended_frame = 0;  // never resumed in the frame it suspended in
         std::exception_ptr error;
+
+        // A routine's frame comes from the recycled blocks of its size, like a component's:
+        // a routine started again and again (a shake per hit) asks the heap only once.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
 
         routine get_return_object() {
             return routine(std::coroutine_handle<promise_type>::from_promise(*this));

@@ -84,7 +84,11 @@ world::world(world_config config)
       audio_(std::make_unique<audio_system>()),
       own_store_(std::make_unique<memory_store>()),
       store_(own_store_.get()),
-      screen_size_(config.screen_size) {}
+      screen_size_(config.screen_size) {
+    // The calls a busy scene has pending at once: scheduling one inside a step then never grows them.
+    delayed_.reserve(256);
+    step_delayed_.reserve(256);
+}
 
 world::~world() {
     for (auto& r : routines_)
@@ -298,6 +302,13 @@ void world::index_tag(scene_object& o) {
         std::upper_bound(list.begin(), list.end(), o.serial_,
                          [](std::uint64_t serial, const scene_object* x) { return serial < x->serial_; });
     list.insert(at, &o);
+}
+
+void world::reserve_tag(std::string_view tag, std::size_t objects) {
+    if (tag.empty()) return;
+    auto it = tagged_.find(tag);
+    if (it == tagged_.end()) it = tagged_.emplace(std::string(tag), std::vector<scene_object*>{}).first;
+    it->second.reserve(objects);
 }
 
 void world::unindex_tag(scene_object& o, std::string_view tag) {

@@ -112,6 +112,9 @@ public:
     std::vector<scene_object*> find_all_with_tag(std::string_view tag) const;
     // The same into a buffer the caller keeps (cleared first), so a steady caller allocates nothing.
     void find_all_with_tag(std::string_view tag, std::vector<scene_object*>& out) const;
+    // Makes the index of a tag that copies made later will carry (room for `objects` of
+    // them), so that tagging the first ones inside a physics step allocates nothing.
+    void reserve_tag(std::string_view tag, std::size_t objects);
     // First component of that type on an active object (and enabled), or all of them, in
     // attach order. Components are indexed by type: these cost the number of components
     // of the matching types, not a scan of every component.

@@ -15,7 +15,10 @@ namespace {
 // The control of a focusable object, if it takes the focus now.
 control* focus_control(scene_object& o) {
     if (const focus_item* item = o.get_component<focus_item>(); item && !item->focusable) return nullptr;
-    for (control* c : o.get_components<control>()) {
+    // One buffer for every look (menus run on the main thread, one object at a time).
+    static std::vector<control*> controls;
+    o.get_components(controls);
+    for (control* c : controls) {
         if (!c->enabled || !c->interactable) continue;
         if (dynamic_cast<button*>(c) || dynamic_cast<toggle*>(c) || dynamic_cast<scroll_bar*>(c)) return c;
     }
@@ -141,7 +144,9 @@ void focus_scope::press() {
 bool focus_scope::is_current() const {
     if (!active_and_enabled()) return false;
     const focus_scope* best = nullptr;
-    for (const focus_scope* s : world().find_components<focus_scope>()) {
+    static std::vector<focus_scope*> scopes;  // kept: a frame's look allocates nothing
+    world().find_components(scopes);
+    for (const focus_scope* s : scopes) {
         if (!s->active_and_enabled()) continue;
         if (!best || s->priority > best->priority ||
             (s->priority == best->priority && s->opened_frame_ >= best->opened_frame_))

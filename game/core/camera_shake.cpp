@@ -1,5 +1,7 @@
 #include "game/core/camera_shake.h"
 
+#include <array>
+
 #include "engine/core/world.h"
 #include "game/core/game_statics.h"
 #include "game/core/player_options.h"
@@ -14,6 +16,14 @@ namespace {
     return true;
 }();
 }  // namespace
+
+void CameraShake::on_create() {
+    // Routines not started are only frames; dropping them hands the frames back for reuse.
+    constexpr int once_shakes_at_a_time = 8;
+    std::array<engine::routine, once_shakes_at_a_time> once;
+    for (auto& r : once) r = Shake_Once(0.0f, 0.0f);
+    engine::routine forever = shake_forever(0.0f);
+}
 
 void CameraShake::shake_screen_once(float duration, float magnitude) {
     start_routine(Shake_Once(duration, magnitude));

@@ -13,6 +13,10 @@ public:
     // Clearing it ends every continuous shake at its next frame.
     static bool shake_controll;
 
+    // Makes the frames of the shakes' routines ahead, as the scene is built: a shake that
+    // starts inside a physics step (a hit, an explosion) then takes a recycled one.
+    void on_create() override;
+
     // Starts a new once-shake; several may run at the same time.
     void shake_screen_once(float duration, float magnitude);
     // Starts a new continuous shake.

@@ -45,6 +45,7 @@ public:
 
     enemy_ship_paths();
 
+    void on_create() override;
     void on_start() override;
     void on_physics_step() override;
     // Every contact costs one health, whatever the other collider is.
@@ -63,6 +64,7 @@ public:
     void instantiate_power_up();
 
 private:
+    static std::vector<engine::scene_object*>& found_chase_points();
     engine::routine LateStart(float waitTime);
     void initialise_combat();
     void die();
@@ -79,7 +81,6 @@ private:
     bool start_move_ship_method = false;
     bool change_pos = true;
     engine::vec3 temp_chase_pos{0.0f};
-    std::vector<engine::object_ref> chase_points;  // result of the last search
     engine::object_ref correct_chase_point;
     int bullet_fire_pos_iterator = 0;
     bool stop_hit_again = false;

@@ -23,6 +23,21 @@ enemy_ship_paths::enemy_ship_paths() {
     bind_call<enemy_ship_paths>("fire_bullet", &enemy_ship_paths::fire_bullet);
 }
 
+std::vector<engine::scene_object*>& enemy_ship_paths::found_chase_points() {
+    // One search buffer for every ship (they fly on the main thread, one at a time), made
+    // as the first ship is created, so that a search inside a physics step allocates nothing.
+    static std::vector<engine::scene_object*> found = [] {
+        std::vector<engine::scene_object*> v;
+        v.reserve(256);
+        return v;
+    }();
+    return found;
+}
+
+void enemy_ship_paths::on_create() {
+    (void)found_chase_points();
+}
+
 void enemy_ship_paths::on_start() {
     // Copies of one template fly at slightly different speeds.
     speed += world().random().range(min_speed_spread, max_speed_spread);
@@ -60,10 +75,10 @@ void enemy_ship_paths::move_ship() {
     if (always_run_to_ship && !the_ship_child && !boss_chase_points.empty()) change_pos = true;
 
     if (change_pos) {
-        const std::vector<engine::scene_object*> found = world().find_all_with_tag(chase_point_tags);
-        chase_points.assign(found.begin(), found.end());
-        if (chase_points.empty()) return;  // none yet: stay and search again next step
-        correct_chase_point = chase_points[rng.range(0, static_cast<int>(chase_points.size()))];
+        world().find_all_with_tag(chase_point_tags, found_chase_points());
+        const std::vector<engine::scene_object*>& found = found_chase_points();
+        if (found.empty()) return;  // none yet: stay and search again next step
+        correct_chase_point = found[std::size_t(rng.range(0, static_cast<int>(found.size())))];
         // Without boss_chase_points the ship keeps the target it has.
         if (always_run_to_ship && !boss_chase_points.empty())
             the_ship_child = boss_chase_points[rng.range(0, static_cast<int>(boss_chase_points.size()))];

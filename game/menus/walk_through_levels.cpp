@@ -1,5 +1,6 @@
 #include "game/menus/walk_through_levels.h"
 
+#include <cstdio>
 #include <string>
 
 #include "engine/core/world.h"
@@ -66,7 +67,12 @@ void walk_through_levels::on_frame() {
     const auto i = static_cast<std::size_t>(scroll_index);
     if (scroll_index >= 0 && i < level_bonus.size()) {
         reward = level_bonus[i];
-        if (level_reward) level_reward->text = "Mission Reward : " + std::to_string(reward);
+        if (engine::text_label* label = level_reward.get()) {
+            // Written only when it changes: the same text each frame would be a new string each frame.
+            char text[48];
+            std::snprintf(text, sizeof text, "Mission Reward : %d", reward);
+            if (label->text != text) label->text = text;
+        }
     }
     if (scroll_index >= 0 && i < pirate_scores.size()) pirate_reward = pirate_scores[i];
 }

@@ -100,7 +100,10 @@ engine::object_template enemy_shot(int look, int accuracy, bool counted) {
     });
 }
 
+constexpr std::size_t power_ups_at_a_time = 16;
+
 engine::object_template power_up(const std::string& kind) {
+    art::make_powerup_meshes();  // here, as the match is built, and not at the first drop
     if (kind == "health")
         return make_template("health_pickup", [](engine::scene_object& root) {
             root.tag = "healthobject";
@@ -194,7 +197,13 @@ engine::scene_object& build_pirate(engine::scene_object& herd, const squad_info&
     p.rotational_force = q.turn;
     p.health_count = q.health;
     p.enable_power_ups = !q.power_ups.empty();
-    for (const std::string& kind : q.power_ups) p.all_power_ups.push_back(power_up(kind));
+    for (const std::string& kind : q.power_ups) {
+        p.all_power_ups.push_back(power_up(kind));
+        // The drops' tags are indexed now, not when the first one falls inside a step.
+        w.reserve_tag(kind == "health" ? std::string("healthobject")
+                                       : "bullet_type" + std::to_string(std::stoi(kind.substr(7))),
+                      power_ups_at_a_time);
+    }
     p.bullet_sound_index = q.boss ? 3 : q.look % 3;
     p.angle_to_fire = q.fire_cone;
 

@@ -67,6 +67,7 @@ engine::object_template player_shot(const weapon_info& weapon, int index) {
         make_template("rock_debris", [](engine::scene_object& root) { art::add_rock_debris(root, 0.5f); });
     const float speed = weapon.initial_speed;
     const int look = weapon.look;
+    art::make_player_shot_meshes(look);  // here, as the match is built, and not at the first shot
     // Every copy of one weapon's shot bears the same name: copies that touch fly on.
     return make_template("shot_" + std::to_string(index), [=](engine::scene_object& root) {
         root.tag = "bullet";

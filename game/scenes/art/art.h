@@ -146,6 +146,8 @@ model add_jump_gate_model(engine::scene_object& parent);
 
 // ---------------------------------------------------------------------------------------
 // Power-ups.
+// Builds the power-up meshes now (a match does it when it is built, not at the first drop).
+void make_powerup_meshes();
 // A green cross in a faint shell, turning.
 model add_health_powerup_model(engine::scene_object& parent);
 // A crystal in the colour of weapon `weapon_index`, turning.
@@ -170,6 +172,8 @@ inline constexpr float shot_core_min_screen_width = 3.0f / 720.0f;
 
 // The bolt of weapon `weapon_index` along +Z: a child named "shot_model".
 model add_player_shot_model(engine::scene_object& parent, int weapon_index);
+// Builds that bolt's meshes now (a match does it when it is built, not at the first shot).
+void make_player_shot_meshes(int weapon_index);
 // A pirate shot: 0 red, 1 orange, 2 a boss's large plasma ball.
 model add_enemy_shot_model(engine::scene_object& parent, int look);
 // A flash and a spray of sparks along +Z, once, when the object starts. Put it on a shot

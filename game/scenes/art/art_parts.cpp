@@ -96,15 +96,15 @@ mesh_data scaled(mesh_data mesh, float factor) {
     return mesh;
 }
 
-engine::mesh_handle shared_mesh(const std::string& key, const std::function<mesh_data()>& build) {
+engine::mesh_handle shared_mesh(std::string_view key, const std::function<mesh_data()>& build) {
     return engine::mesh_library::find_or_add(key, build);
 }
 
-engine::mesh_handle shared_mesh(const std::string& key, const mesh_model& model) {
+engine::mesh_handle shared_mesh(std::string_view key, const mesh_model& model) {
     return shared_mesh(key, [&model] { return build(model); });
 }
 
-engine::mesh_handle shared_mesh(const std::string& key, const shape& form) {
+engine::mesh_handle shared_mesh(std::string_view key, const shape& form) {
     return shared_mesh(key, [&form] { return make(form); });
 }
 
@@ -156,9 +156,9 @@ engine::material additive_material(color glow, float intensity, float alpha) {
     return m;
 }
 
-engine::scene_object& add_child(engine::scene_object& parent, std::string name, vec3 position,
+engine::scene_object& add_child(engine::scene_object& parent, std::string_view name, vec3 position,
                                 vec3 euler_degrees) {
-    engine::scene_object& child = parent.world().create_object(std::move(name), &parent);
+    engine::scene_object& child = parent.world().create_object(name, &parent);
     child.transform().local_position = position;
     child.transform().local_rotation = engine::euler(euler_degrees);
     return child;
@@ -172,12 +172,12 @@ engine::mesh_renderer& add_renderer(engine::scene_object& on, engine::mesh_handl
     return r;
 }
 
-engine::mesh_renderer& add_mesh_child(engine::scene_object& parent, std::string name,
+engine::mesh_renderer& add_mesh_child(engine::scene_object& parent, std::string_view name,
                                       engine::mesh_handle mesh, const engine::material& material) {
-    return add_renderer(add_child(parent, std::move(name)), mesh, material);
+    return add_renderer(add_child(parent, name), mesh, material);
 }
 
-engine::particle_emitter& add_glow_sprite(engine::scene_object& parent, std::string name, vec3 position,
+engine::particle_emitter& add_glow_sprite(engine::scene_object& parent, std::string_view name, vec3 position,
                                           color glow, float size, float intensity) {
     // One particle that lives for ever, `size` across, in the glow's colour.
     constexpr emitter_preset sprite{.duration = 0.1f,
@@ -192,7 +192,7 @@ engine::particle_emitter& add_glow_sprite(engine::scene_object& parent, std::str
                                     .end_size = 1.0f,
                                     .tint = tinting::solid,
                                     .world_space = false};
-    auto& e = add_child(parent, std::move(name), position).add_component<engine::particle_emitter>();
+    auto& e = add_child(parent, name, position).add_component<engine::particle_emitter>();
     apply(e, sprite, size, glow);
     e.intensity = intensity;
     return e;

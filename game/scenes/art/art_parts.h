@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -56,10 +57,10 @@ mesh_data octahedron(float radius);
 mesh_data scaled(mesh_data mesh, float factor);
 
 // The mesh registered under `key`, built on first use; keys start with "art/".
-engine::mesh_handle shared_mesh(const std::string& key, const std::function<mesh_data()>& build);
+engine::mesh_handle shared_mesh(std::string_view key, const std::function<mesh_data()>& build);
 // The same for a model of parts and for a single shape.
-engine::mesh_handle shared_mesh(const std::string& key, const mesh_model& model);
-engine::mesh_handle shared_mesh(const std::string& key, const shape& form);
+engine::mesh_handle shared_mesh(std::string_view key, const mesh_model& model);
+engine::mesh_handle shared_mesh(std::string_view key, const shape& form);
 
 // Materials. Vertex tints carry the part colours, so base colours are white.
 // The size of a registered mesh along one axis of its own frame (0 X, 1 Y, 2 Z); 0 for
@@ -70,16 +71,16 @@ engine::material glass_material(color tint);
 engine::material glow_material(color glow, float intensity = 3.0f);
 engine::material additive_material(color glow, float intensity = 2.5f, float alpha = 1.0f);
 
-engine::scene_object& add_child(engine::scene_object& parent, std::string name, vec3 position = vec3(0.0f),
-                                vec3 euler_degrees = vec3(0.0f));
+engine::scene_object& add_child(engine::scene_object& parent, std::string_view name,
+                                vec3 position = vec3(0.0f), vec3 euler_degrees = vec3(0.0f));
 engine::mesh_renderer& add_renderer(engine::scene_object& on, engine::mesh_handle mesh,
                                     const engine::material& material);
 // A child object carrying one mesh renderer.
-engine::mesh_renderer& add_mesh_child(engine::scene_object& parent, std::string name,
+engine::mesh_renderer& add_mesh_child(engine::scene_object& parent, std::string_view name,
                                       engine::mesh_handle mesh, const engine::material& material);
 
 // A soft glowing billboard that stays with its object: one particle that lives for ever.
-engine::particle_emitter& add_glow_sprite(engine::scene_object& parent, std::string name, vec3 position,
+engine::particle_emitter& add_glow_sprite(engine::scene_object& parent, std::string_view name, vec3 position,
                                           color glow, float size, float intensity);
 
 // Index into a table of `count` entries: any int, wrapped (negative ones too).

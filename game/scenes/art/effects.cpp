@@ -1,6 +1,7 @@
 // Shots, muzzle flashes, explosions, sparks, smoke, flares and the lightning.
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/core/portable_math.h"
@@ -280,54 +281,68 @@ const weapon_look& player_weapon_look(int weapon_index) {
     return weapon_looks[static_cast<std::size_t>(wrap_index(weapon_index, weapon_look_count))];
 }
 
+namespace {
+
+// The two meshes of a player's shot, registered as "art/shot/<look>/core" and ".../halo".
+struct shot_meshes {
+    engine::mesh_handle core, halo;
+};
+
+shot_meshes player_shot_meshes(int i) {
+    const weapon_look& w = weapon_looks[static_cast<std::size_t>(i)];
+    const float l = w.length, r = w.width;
+    char key[32];
+    std::snprintf(key, sizeof key, "art/shot/%d/core", i);
+    shot_meshes m;
+    m.core = shared_mesh(key, [i, l, r] {
+        parts p;
+        if (i == 1) {  // twin bolts side by side
+            p.add_pair(gem(1), {r * 1.6f, 0, 0}, {}, {r * 0.5f, r * 0.5f, l * 0.5f});
+        } else if (i == 5) {  // a crystal shard
+            p.add(octahedron(1.0f), vec3(0.0f), {0, 0, 45}, {r * 0.6f, r * 0.6f, l * 0.5f});
+        } else if (i == 10) {  // the heavy bolt: three cores in a triangle
+            for (int k = 0; k < 3; ++k) {
+                const float a = 2.0944f * static_cast<float>(k) + 1.5708f;
+                p.add(gem(1), {engine::portable::cos(a) * r * 0.45f, engine::portable::sin(a) * r * 0.45f, 0},
+                      {}, {r * 0.3f, r * 0.3f, l * 0.5f});
+            }
+        } else {
+            p.add(gem(1), vec3(0.0f), {}, {r * 0.5f, r * 0.5f, l * 0.5f});
+        }
+        return p.take();
+    });
+    std::snprintf(key, sizeof key, "art/shot/%d/halo", i);
+    m.halo = shared_mesh(key, [i, l, r] {
+        parts p;
+        if (i == 1) {
+            p.add_pair(gem(2), {r * 1.6f, 0, 0}, {}, {r * 1.1f, r * 1.1f, l * 0.62f});
+        } else if (i == 7 || i == 3 || i == 9) {  // orbs and balls: a round halo
+            p.add(gem(2), vec3(0.0f), {}, {r * 1.3f, r * 1.3f, std::max(l * 0.6f, r * 1.3f)});
+        } else if (i == 10) {
+            p.add(gem(2), vec3(0.0f), {}, {r * 1.3f, r * 1.3f, l * 0.68f});
+        } else {
+            p.add(gem(2), vec3(0.0f), {}, {r * 1.2f, r * 1.2f, l * 0.62f});
+        }
+        return p.take();
+    });
+    return m;
+}
+
+}  // namespace
+
+void make_player_shot_meshes(int weapon_index) {
+    (void)player_shot_meshes(wrap_index(weapon_index, weapon_look_count));
+}
+
 model add_player_shot_model(engine::scene_object& parent, int weapon_index) {
     const int i = wrap_index(weapon_index, weapon_look_count);
     const weapon_look& w = weapon_looks[static_cast<std::size_t>(i)];
-    const float l = w.length, r = w.width;
-    const std::string key = "art/shot/" + std::to_string(i);
+    const shot_meshes meshes = player_shot_meshes(i);
     model m;
     m.root = &add_child(parent, "shot_model");
     // A white-hot core inside a coloured halo, both additive: shots glow and bloom.
-    m.body = &add_renderer(
-        *m.root,
-        shared_mesh(key + "/core",
-                    [i, l, r] {
-                        parts p;
-                        if (i == 1) {  // twin bolts side by side
-                            p.add_pair(gem(1), {r * 1.6f, 0, 0}, {}, {r * 0.5f, r * 0.5f, l * 0.5f});
-                        } else if (i == 5) {  // a crystal shard
-                            p.add(octahedron(1.0f), vec3(0.0f), {0, 0, 45}, {r * 0.6f, r * 0.6f, l * 0.5f});
-                        } else if (i == 10) {  // the heavy bolt: three cores in a triangle
-                            for (int k = 0; k < 3; ++k) {
-                                const float a = 2.0944f * static_cast<float>(k) + 1.5708f;
-                                p.add(gem(1),
-                                      {engine::portable::cos(a) * r * 0.45f,
-                                       engine::portable::sin(a) * r * 0.45f, 0},
-                                      {}, {r * 0.3f, r * 0.3f, l * 0.5f});
-                            }
-                        } else {
-                            p.add(gem(1), vec3(0.0f), {}, {r * 0.5f, r * 0.5f, l * 0.5f});
-                        }
-                        return p.take();
-                    }),
-        additive_material(w.core, 3.0f, 1.0f));
-    m.glow = &add_renderer(
-        add_child(*m.root, "halo"),
-        shared_mesh(key + "/halo",
-                    [i, l, r] {
-                        parts p;
-                        if (i == 1) {
-                            p.add_pair(gem(2), {r * 1.6f, 0, 0}, {}, {r * 1.1f, r * 1.1f, l * 0.62f});
-                        } else if (i == 7 || i == 3 || i == 9) {  // orbs and balls: a round halo
-                            p.add(gem(2), vec3(0.0f), {}, {r * 1.3f, r * 1.3f, std::max(l * 0.6f, r * 1.3f)});
-                        } else if (i == 10) {
-                            p.add(gem(2), vec3(0.0f), {}, {r * 1.3f, r * 1.3f, l * 0.68f});
-                        } else {
-                            p.add(gem(2), vec3(0.0f), {}, {r * 1.2f, r * 1.2f, l * 0.62f});
-                        }
-                        return p.take();
-                    }),
-        additive_material(w.glow, 2.0f, 0.45f));
+    m.body = &add_renderer(*m.root, meshes.core, additive_material(w.core, 3.0f, 1.0f));
+    m.glow = &add_renderer(add_child(*m.root, "halo"), meshes.halo, additive_material(w.glow, 2.0f, 0.45f));
     // From the chase camera a shot flies away end-on and shrinks to a speck within a few
     // units; its halo stays a bright tracer across the fight, its core a hot centre in it.
     m.glow->screen_floor = shot_halo_min_screen_width;

@@ -428,16 +428,41 @@ model add_jump_gate_model(engine::scene_object& parent) {
 
 // --- Power-ups ----------------------------------------------------------------------
 
+namespace {
+
+engine::mesh_handle health_mesh() {
+    return shared_mesh("art/powerup/health", powerup::cross);
+}
+
+engine::mesh_handle health_shell_mesh() {
+    return shared_mesh("art/powerup/shell", powerup::shell);
+}
+
+engine::mesh_handle crystal_mesh() {
+    return shared_mesh("art/powerup/crystal", powerup::crystal);
+}
+
+engine::mesh_handle crystal_core_mesh() {
+    return shared_mesh("art/powerup/crystal_core", powerup::crystal_core);
+}
+
+}  // namespace
+
+void make_powerup_meshes() {
+    (void)health_mesh();
+    (void)health_shell_mesh();
+    (void)crystal_mesh();
+    (void)crystal_core_mesh();
+}
+
 model add_health_powerup_model(engine::scene_object& parent) {
     model m;
     m.root = &add_child(parent, "health_powerup_model");
     m.root->add_component<art_spin>().degrees_per_second = {0, 90, 0};
     const float s = powerup_size;
-    m.body = &add_renderer(*m.root, shared_mesh("art/powerup/health", powerup::cross),
-                           glow_material({0.2f, 1.0f, 0.35f, 1}, 2.5f));
+    m.body = &add_renderer(*m.root, health_mesh(), glow_material({0.2f, 1.0f, 0.35f, 1}, 2.5f));
     auto& shell = add_child(*m.root, "shell");
-    m.glow = &add_renderer(shell, shared_mesh("art/powerup/shell", powerup::shell),
-                           additive_material({0.2f, 0.9f, 0.4f, 1}, 1.0f, 0.35f));
+    m.glow = &add_renderer(shell, health_shell_mesh(), additive_material({0.2f, 0.9f, 0.4f, 1}, 1.0f, 0.35f));
     shell.add_component<art_pulse>().scale_depth = 0.08f;
     add_glow_sprite(*m.root, "halo", vec3(0.0f), {0.3f, 1.0f, 0.45f, 0.5f}, s * 1.6f, 1.2f);
     return m;
@@ -451,12 +476,10 @@ model add_weapon_powerup_model(engine::scene_object& parent, int weapon_index) {
     m.root->add_component<art_spin>().degrees_per_second = {0, 120, 0};
     const float s = powerup_size;
     // One crystal mesh for all weapons; the colour is the material's.
-    m.body = &add_renderer(*m.root, shared_mesh("art/powerup/crystal", powerup::crystal),
-                           glow_material(w.glow, 1.8f));
+    m.body = &add_renderer(*m.root, crystal_mesh(), glow_material(w.glow, 1.8f));
     auto& inner = add_child(*m.root, "inner");
     inner.add_component<art_spin>().degrees_per_second = {0, -240, 0};
-    m.glow = &add_renderer(inner, shared_mesh("art/powerup/crystal_core", powerup::crystal_core),
-                           additive_material(w.core, 2.5f, 0.9f));
+    m.glow = &add_renderer(inner, crystal_core_mesh(), additive_material(w.core, 2.5f, 0.9f));
     add_glow_sprite(*m.root, "halo_" + std::to_string(i), vec3(0.0f), {w.glow.r, w.glow.g, w.glow.b, 0.55f},
                     s * 1.8f, 1.2f);
     return m;

@@ -72,7 +72,7 @@ TEST_F(AudioManagerTest, VolumeChangesOnALoopDoNotRestartIt) {
     const engine::audio_player* player = manager->sounds[1].source;
     EXPECT_TRUE(player->is_playing());
     ASSERT_EQ(backend.voices.size(), 1u);
-    const auto& voice = backend.voices.begin()->second;
+    const auto& voice = backend.voices.front();
     EXPECT_FLOAT_EQ(voice.volume, 1.0f);
     EXPECT_NEAR(voice.position, 0.5f, 0.05f) << "audible again from wherever the clip has got to";
 }
