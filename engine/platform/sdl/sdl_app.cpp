@@ -136,6 +136,9 @@ void sdl_app::impl::open() {
     if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
         governor.set_budget(1.0f / static_cast<float>(mode.refresh_rate));
     renderer = std::make_unique<gl_renderer>(options.font_path, options.msaa_samples);
+    // A window shows its first screen as early as it can; headless screenshots are of
+    // whole frames from the first.
+    renderer->set_staged_start(!options.offscreen);
 }
 
 sdl_app::sdl_app(const window_options& options) : impl_(std::make_unique<impl>(options)) {
