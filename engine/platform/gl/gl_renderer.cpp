@@ -21,6 +21,18 @@ constexpr int instance_floats = 16 + 9 + 4;
 constexpr int ui_vertex_floats = 18;
 constexpr int bloom_levels = 5;
 
+// The HDR scene: 4 bytes a pixel on desktop GL, where the packed float format is always a
+// render target (the image differs by at most a few levels of 255 in smooth gradients,
+// under the composite's dither). The bloom chain keeps half floats: its sums of many
+// blurred taps would show rings. WebGL keeps half floats for both.
+#ifdef __EMSCRIPTEN__
+constexpr GLenum scene_format = GL_RGBA16F;
+constexpr std::size_t scene_pixel_bytes = 8;
+#else
+constexpr GLenum scene_format = GL_R11F_G11F_B10F;
+constexpr std::size_t scene_pixel_bytes = 4;
+#endif
+
 const char* version_lines(glsl_dialect dialect) {
     if (dialect == glsl_dialect::es_300)
         return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
@@ -361,7 +373,8 @@ void gl_renderer::allocate_targets(int width, int height) {
         glGenTextures(1, &t);
         glBindTexture(GL_TEXTURE_2D, t);
         const GLenum type = format == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_HALF_FLOAT;
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, GL_RGBA, type, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0,
+                     format == GL_R11F_G11F_B10F ? GL_RGB : GL_RGBA, type, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -394,7 +407,7 @@ void gl_renderer::allocate_targets(int width, int height) {
         }
         check(what);
     };
-    make_target(scene_, GL_RGBA16F, width, height, msaa_samples_ == 0, "HDR scene");
+    make_target(scene_, scene_format, width, height, msaa_samples_ == 0, "HDR scene");
     if (msaa_samples_) {
         scene_msaa_.width = width;
         scene_msaa_.height = height;
@@ -402,7 +415,7 @@ void gl_renderer::allocate_targets(int width, int height) {
         glBindFramebuffer(GL_FRAMEBUFFER, scene_msaa_.fbo);
         glGenRenderbuffers(1, &scene_msaa_.colour);
         glBindRenderbuffer(GL_RENDERBUFFER, scene_msaa_.colour);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, msaa_samples_, GL_RGBA16F, width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, msaa_samples_, scene_format, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scene_msaa_.colour);
         glGenRenderbuffers(1, &scene_msaa_.depth);
         glBindRenderbuffer(GL_RENDERBUFFER, scene_msaa_.depth);
@@ -483,11 +496,12 @@ gpu_memory gl_renderer::memory() const {
     auto px = [](int w, int h) { return static_cast<std::size_t>(w) * static_cast<std::size_t>(h); };
     if (scene_.fbo) {
         const int samples = std::max(msaa_samples_, 1);
-        m.targets += px(scene_.width, scene_.height) * 8;                                      // RGBA16F
+        m.targets += px(scene_.width, scene_.height) * scene_pixel_bytes;
         m.targets += px(scene_.width, scene_.height) * 4 * static_cast<std::size_t>(samples);  // depth
         if (msaa_samples_)
-            m.targets += px(scene_.width, scene_.height) * 8 * static_cast<std::size_t>(samples);
-        for (const target& b : bloom_) m.targets += px(b.width, b.height) * 8;
+            m.targets +=
+                px(scene_.width, scene_.height) * scene_pixel_bytes * static_cast<std::size_t>(samples);
+        for (const target& b : bloom_) m.targets += px(b.width, b.height) * 8;  // RGBA16F
     }
     if (nebula_) m.sky = px(nebula_size_, nebula_size_) * 6 * 4;  // R11F_G11F_B10F
     if (font_texture_) m.font = px(font_texture_size_, font_texture_size_);
