@@ -142,6 +142,12 @@ std::string memory_line(const std::string& err) {
     return err.substr(at + 7, err.find('\n', at) - at - 7);
 }
 
+std::string exit_line(const std::string& err) {
+    const auto at = err.find("memory at exit: ");
+    if (at == std::string::npos) return "(no split at exit)";
+    return err.substr(at + 7, err.find('\n', at) - at - 7);
+}
+
 // Frames and seconds from the state dump, to a frame rate.
 double frame_rate(const std::string& dump) {
     std::ifstream in(dump);
@@ -175,6 +181,10 @@ void peak_memory(double mission_seconds) {
         m18.peak_mib - bare_run.peak_mib, load_average().c_str());
     std::printf("memory    main menu:  %s\n", memory_line(menu.err).c_str());
     std::printf("memory    mission 18: %s\n", memory_line(m18.err).c_str());
+    // The split of the process at its exit: the driver's code is file-backed; the game's data
+    // and the driver's buffers and compiled programs are anonymous.
+    std::printf("memory    main menu:  %s\n", exit_line(menu.err).c_str());
+    std::printf("memory    mission 18: %s\n", exit_line(m18.err).c_str());
 }
 
 void sound_memory() {

@@ -21,6 +21,18 @@ constexpr int instance_floats = 16 + 9 + 4;
 constexpr int ui_vertex_floats = 18;
 constexpr int bloom_levels = 5;
 
+// The HDR scene: 4 bytes a pixel on desktop GL, where the packed float format is always a
+// render target (the image differs by at most a few levels of 255 in smooth gradients,
+// under the composite's dither). The bloom chain keeps half floats: its sums of many
+// blurred taps would show rings. WebGL keeps half floats for both.
+#ifdef __EMSCRIPTEN__
+constexpr GLenum scene_format = GL_RGBA16F;
+constexpr std::size_t scene_pixel_bytes = 8;
+#else
+constexpr GLenum scene_format = GL_R11F_G11F_B10F;
+constexpr std::size_t scene_pixel_bytes = 4;
+#endif
+
 const char* version_lines(glsl_dialect dialect) {
     if (dialect == glsl_dialect::es_300)
         return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
@@ -87,7 +99,11 @@ gl_program::gl_program(const char* name, const char* vertex_source, const char* 
 void gl_program::finish() {
     if (!pending_) return;
     pending_ = false;
+    // Detached first: a shader still attached is only marked for deletion, and the driver
+    // would keep its compiled form as long as the program.
     auto release_shaders = [&] {
+        glDetachShader(id_, vertex_);
+        glDetachShader(id_, fragment_);
         glDeleteShader(vertex_);
         glDeleteShader(fragment_);
         vertex_ = fragment_ = 0;
@@ -181,23 +197,7 @@ gl_renderer::gl_renderer(const std::string& font_path, int msaa_samples)
     // Where the driver can build shaders on its own threads, let it use as many as it likes.
     if (epoxy_has_gl_extension("GL_KHR_parallel_shader_compile")) glMaxShaderCompilerThreadsKHR(0xFFFFFFFFu);
 #endif
-    // Every program is handed to the driver at once and checked where it is first used:
-    // the widgets and the composite first, the sky bake and the particles when a frame
-    // needs them. A driver with parallel builds works on the rest meanwhile.
-    constexpr bool deferred = true;
-    ui_program_ = gl_program("ui", shaders::ui_vs, shaders::ui_fs, native_dialect, deferred);
-    composite_program_ =
-        gl_program("composite", shaders::fullscreen_vs, shaders::composite_fs, native_dialect, deferred);
-    mesh_program_ = gl_program("mesh", shaders::mesh_vs, shaders::mesh_fs, native_dialect, deferred);
-    sky_program_ = gl_program("sky", shaders::sky_vs, shaders::sky_fs, native_dialect, deferred);
-    bake_program_ =
-        gl_program("nebula", shaders::fullscreen_vs, shaders::nebula_bake_fs, native_dialect, deferred);
-    down_program_ =
-        gl_program("bloom down", shaders::fullscreen_vs, shaders::bloom_down_fs, native_dialect, deferred);
-    up_program_ =
-        gl_program("bloom up", shaders::fullscreen_vs, shaders::bloom_up_fs, native_dialect, deferred);
-    particle_program_ =
-        gl_program("particle", shaders::particle_vs, shaders::particle_fs, native_dialect, deferred);
+    ui_program_ = gl_program("ui", shaders::ui_vs, shaders::ui_fs, native_dialect, true);
 
     glGenVertexArrays(1, &empty_vao_);
     glGenBuffers(1, &instance_buffer_);
@@ -250,6 +250,27 @@ gl_renderer::gl_renderer(const std::string& font_path, int msaa_samples)
     glCullFace(GL_BACK);
 }
 
+// Every program but the widgets' is handed to the driver at once, before the first frame
+// that draws more than widgets, and checked where it is first used: the composite first,
+// the particles when a frame needs them. A driver with parallel builds works on the rest
+// meanwhile. The sky bake is built only when a frame first shows the sky, and dropped
+// again after it.
+void gl_renderer::build_programs() {
+    if (programs_built_) return;
+    programs_built_ = true;
+    constexpr bool deferred = true;
+    composite_program_ =
+        gl_program("composite", shaders::fullscreen_vs, shaders::composite_fs, native_dialect, deferred);
+    mesh_program_ = gl_program("mesh", shaders::mesh_vs, shaders::mesh_fs, native_dialect, deferred);
+    sky_program_ = gl_program("sky", shaders::sky_vs, shaders::sky_fs, native_dialect, deferred);
+    down_program_ =
+        gl_program("bloom down", shaders::fullscreen_vs, shaders::bloom_down_fs, native_dialect, deferred);
+    up_program_ =
+        gl_program("bloom up", shaders::fullscreen_vs, shaders::bloom_up_fs, native_dialect, deferred);
+    particle_program_ =
+        gl_program("particle", shaders::particle_vs, shaders::particle_fs, native_dialect, deferred);
+}
+
 gl_renderer::~gl_renderer() {
     release_targets();
     for (auto& [id, m] : meshes_) {
@@ -280,8 +301,8 @@ void gl_renderer::bake_nebula(int output_height) {
     glGenTextures(1, &nebula_);
     glBindTexture(GL_TEXTURE_CUBE_MAP, nebula_);
     for (int face = 0; face < 6; ++face)
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), 0, GL_RGBA16F, size, size, 0,
-                     GL_RGBA, GL_HALF_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), 0, GL_R11F_G11F_B10F, size,
+                     size, 0, GL_RGB, GL_HALF_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
@@ -293,12 +314,16 @@ void gl_renderer::bake_nebula(int output_height) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    bake_program_.use();
+    // Used once (and again only for a larger screen): the driver's copy of the program and
+    // its machine code are given back straight after.
+    gl_program bake("nebula", shaders::fullscreen_vs, shaders::nebula_bake_fs, native_dialect);
+    bake.use();
+    glUniform1i(bake.uniform("u_octaves"), 6);
     glBindVertexArray(empty_vao_);
     for (int face = 0; face < 6; ++face) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                                GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), nebula_, 0);
-        glUniform1i(bake_program_.uniform("u_face"), face);
+        glUniform1i(bake.uniform("u_face"), face);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -348,7 +373,8 @@ void gl_renderer::allocate_targets(int width, int height) {
         glGenTextures(1, &t);
         glBindTexture(GL_TEXTURE_2D, t);
         const GLenum type = format == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_HALF_FLOAT;
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, GL_RGBA, type, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0,
+                     format == GL_R11F_G11F_B10F ? GL_RGB : GL_RGBA, type, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -381,7 +407,7 @@ void gl_renderer::allocate_targets(int width, int height) {
         }
         check(what);
     };
-    make_target(scene_, GL_RGBA16F, width, height, msaa_samples_ == 0, "HDR scene");
+    make_target(scene_, scene_format, width, height, msaa_samples_ == 0, "HDR scene");
     if (msaa_samples_) {
         scene_msaa_.width = width;
         scene_msaa_.height = height;
@@ -389,7 +415,7 @@ void gl_renderer::allocate_targets(int width, int height) {
         glBindFramebuffer(GL_FRAMEBUFFER, scene_msaa_.fbo);
         glGenRenderbuffers(1, &scene_msaa_.colour);
         glBindRenderbuffer(GL_RENDERBUFFER, scene_msaa_.colour);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, msaa_samples_, GL_RGBA16F, width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, msaa_samples_, scene_format, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scene_msaa_.colour);
         glGenRenderbuffers(1, &scene_msaa_.depth);
         glBindRenderbuffer(GL_RENDERBUFFER, scene_msaa_.depth);
@@ -470,13 +496,14 @@ gpu_memory gl_renderer::memory() const {
     auto px = [](int w, int h) { return static_cast<std::size_t>(w) * static_cast<std::size_t>(h); };
     if (scene_.fbo) {
         const int samples = std::max(msaa_samples_, 1);
-        m.targets += px(scene_.width, scene_.height) * 8;                                      // RGBA16F
+        m.targets += px(scene_.width, scene_.height) * scene_pixel_bytes;
         m.targets += px(scene_.width, scene_.height) * 4 * static_cast<std::size_t>(samples);  // depth
         if (msaa_samples_)
-            m.targets += px(scene_.width, scene_.height) * 8 * static_cast<std::size_t>(samples);
-        for (const target& b : bloom_) m.targets += px(b.width, b.height) * 8;
+            m.targets +=
+                px(scene_.width, scene_.height) * scene_pixel_bytes * static_cast<std::size_t>(samples);
+        for (const target& b : bloom_) m.targets += px(b.width, b.height) * 8;  // RGBA16F
     }
-    if (nebula_) m.sky = px(nebula_size_, nebula_size_) * 6 * 8;
+    if (nebula_) m.sky = px(nebula_size_, nebula_size_) * 6 * 4;  // R11F_G11F_B10F
     if (font_texture_) m.font = px(font_texture_size_, font_texture_size_);
     m.meshes = mesh_bytes_;
     m.textures = texture_bytes_;
@@ -494,12 +521,45 @@ void gl_renderer::draw(const render_frame& frame, int width, int height) {
     last_width_ = width;
     last_height_ = height;
     draw_into(0, frame, width, height);
+    if (frames_drawn_ < 2) ++frames_drawn_;
+}
+
+namespace {
+// The colour the composite makes of an empty scene: exposed, tone mapped and encoded as
+// the shader does it (without the dither).
+float composited(float linear_value, float exposure) {
+    const float x = std::max(linear_value * exposure, 0.0f);
+    const float mapped =
+        std::clamp((x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f), 0.0f, 1.0f);
+    return mapped < 0.0031308f ? mapped * 12.92f : 1.055f * std::pow(mapped, 1.0f / 2.4f) - 0.055f;
+}
+}  // namespace
+
+void gl_renderer::draw_widgets_only(GLuint output_fbo, const render_frame& frame, int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, output_fbo);
+    glViewport(0, 0, width, height);
+    const color& clear = frame.view.clear_color;
+    const float exposure = frame.light.exposure;
+    glClearColor(composited(linear(clear.r), exposure), composited(linear(clear.g), exposure),
+                 composited(linear(clear.b), exposure), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw_ui(frame.ui, width, height);
+    glBindVertexArray(0);
 }
 
 void gl_renderer::draw_into(GLuint output_fbo, const render_frame& frame, int width, int height) {
     counters_ = {};
     width = std::max(width, 1);
     height = std::max(height, 1);
+    const stage now = !staged_start_       ? stage::whole
+                      : frames_drawn_ == 0 ? stage::widgets
+                      : frames_drawn_ == 1 ? stage::scene
+                                           : stage::whole;
+    if (now == stage::widgets) {
+        draw_widgets_only(output_fbo, frame, width, height);
+        return;
+    }
+    build_programs();
     ensure_targets(width, height);
     if (frame.view.has_camera) bake_nebula(height);
 
@@ -533,10 +593,12 @@ void gl_renderer::draw_into(GLuint output_fbo, const render_frame& frame, int wi
         glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindVertexArray(empty_vao_);
-    bloom(frame);
+    const bool bloomed =
+        now == stage::whole && frame.view.has_camera && frame.light.bloom_intensity > 0 && !bloom_.empty();
+    bloom(frame, bloomed);
     glBindFramebuffer(GL_FRAMEBUFFER, output_fbo);
     glViewport(0, 0, width, height);
-    composite(frame);
+    composite(frame, bloomed);
     draw_ui(frame.ui, width, height);
     glBindVertexArray(0);
 }
@@ -575,6 +637,9 @@ void gl_renderer::draw_batches(const std::vector<mesh_batch>& batches, const ren
     set_colour_uniform(mesh_program_.uniform("u_ambient"), light.ambient);
     set_colour_uniform(mesh_program_.uniform("u_rim"), light.rim_color, light.rim_intensity);
     glUniform1f(mesh_program_.uniform("u_rim_power"), light.rim_power);
+    // One blend state for additive and alpha materials (the shader premultiplies), so that
+    // a software rasteriser builds one variant of the program for both.
+    if (blended) glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
 
     std::size_t first = 0;
     constexpr GLsizei stride = instance_floats * sizeof(float);
@@ -603,13 +668,7 @@ void gl_renderer::draw_batches(const std::vector<mesh_batch>& batches, const ren
         glUniform1f(mesh_program_.uniform("u_metallic"), mat.metallic);
         glUniform1f(mesh_program_.uniform("u_roughness"), mat.roughness);
         const bool additive = mat.blend == blend_mode::additive;
-        glUniform1i(mesh_program_.uniform("u_additive"), additive ? 1 : 0);
-        if (blended) {
-            if (additive)
-                glBlendFunc(GL_ONE, GL_ONE);
-            else
-                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-        }
+        glUniform1i(mesh_program_.uniform("u_blend"), additive ? 1 : blended ? 2 : 0);
         glFrontFace(b.mirrored ? GL_CCW : GL_CW);
         glDrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr, count);
         count_draw(static_cast<long long>(m.index_count / 3) * count);
@@ -651,10 +710,7 @@ void gl_renderer::draw_particles(const std::vector<particle_sprite>& sprites, co
     glUniformMatrix4fv(particle_program_.uniform("u_view"), 1, GL_FALSE, &frame.view.view[0][0]);
     glUniformMatrix4fv(particle_program_.uniform("u_projection"), 1, GL_FALSE, &frame.view.projection[0][0]);
     glUniform1i(particle_program_.uniform("u_additive"), additive ? 1 : 0);
-    if (additive)
-        glBlendFunc(GL_ONE, GL_ONE);
-    else
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glBindVertexArray(particle_vao_);
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(sprites.size()));
     count_draw(static_cast<long long>(sprites.size()) * 2);
@@ -678,8 +734,8 @@ void set_source_area(gl_program& p, const char* scale, const char* max, int used
 }
 }  // namespace
 
-void gl_renderer::bloom(const render_frame& frame) {
-    if (!frame.view.has_camera || frame.light.bloom_intensity <= 0 || bloom_.empty()) return;
+void gl_renderer::bloom(const render_frame& frame, bool on) {
+    if (!on) return;
     glDisable(GL_BLEND);
     down_program_.use();
     glUniform1i(down_program_.uniform("u_source"), 0);
@@ -716,7 +772,7 @@ void gl_renderer::bloom(const render_frame& frame) {
 }
 
 // Into the bound output framebuffer, at its full size (the scene may be smaller).
-void gl_renderer::composite(const render_frame& frame) {
+void gl_renderer::composite(const render_frame& frame, bool bloomed) {
     glDisable(GL_BLEND);
     composite_program_.use();
     glActiveTexture(GL_TEXTURE0);
@@ -725,7 +781,6 @@ void gl_renderer::composite(const render_frame& frame) {
     set_source_area(composite_program_, "u_scene_scale", "u_scene_max", scene_.used_w, scene_.used_h,
                     scene_.width, scene_.height);
     glActiveTexture(GL_TEXTURE1);
-    const bool bloomed = frame.view.has_camera && frame.light.bloom_intensity > 0 && !bloom_.empty();
     glBindTexture(GL_TEXTURE_2D, bloomed ? bloom_[0].colour : white_texture_);
     glUniform1i(composite_program_.uniform("u_bloom"), 1);
     if (bloomed)
@@ -879,7 +934,11 @@ std::vector<unsigned char> gl_renderer::read_pixels(int& width, int& height) {
     glBindFramebuffer(GL_FRAMEBUFFER, image_.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, image_.colour, 0);
     const gpu_counters counters = counters_;
+    // An image is always of the whole frame, also while the start is staged.
+    const bool staged = staged_start_;
+    staged_start_ = false;
     draw_into(image_.fbo, *last_frame_, width, height);
+    staged_start_ = staged;
     counters_ = counters;
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, image_.fbo);

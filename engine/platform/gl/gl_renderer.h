@@ -81,6 +81,12 @@ public:
     void set_scene_scale(float scale);
     float scene_scale() const { return scene_scale_; }
 
+    // On: the first frame shows only the widgets over the clear colour and the second the
+    // scene without its bloom, so that the first screen appears while the driver is still
+    // building the programs the rest needs (a software rasteriser builds each one when it
+    // is first drawn, on this thread). Off (the default): every frame is drawn whole.
+    void set_staged_start(bool on) { staged_start_ = on; }
+
     const gpu_counters& counters() const { return counters_; }
     gpu_memory memory() const;
     ui_font& font() { return font_; }
@@ -96,6 +102,10 @@ private:
         int used_w = 0, used_h = 0;  // drawn this frame, from the corner (the scene scale)
     };
 
+    // How much of a frame is drawn while the start is staged.
+    enum class stage { widgets, scene, whole };
+    void build_programs();
+    void draw_widgets_only(GLuint output_fbo, const render_frame& frame, int width, int height);
     void ensure_targets(int width, int height);
     void allocate_targets(int width, int height);
     void release_targets();
@@ -106,8 +116,8 @@ private:
     void draw_sky(const render_frame& frame);
     void draw_particles(const std::vector<particle_sprite>& sprites, const render_frame& frame,
                         bool additive);
-    void bloom(const render_frame& frame);
-    void composite(const render_frame& frame);
+    void bloom(const render_frame& frame, bool on);
+    void composite(const render_frame& frame, bool bloomed);
     void draw_ui(const ui_draw_list& ui, int width, int height);
     void fullscreen_pass();
     GLuint texture_for(std::uint32_t texture_id);
@@ -118,8 +128,11 @@ private:
     }
 
     int msaa_samples_;
-    gl_program mesh_program_, sky_program_, bake_program_, particle_program_, down_program_, up_program_,
-        composite_program_, ui_program_;
+    bool staged_start_ = false;
+    bool programs_built_ = false;
+    int frames_drawn_ = 0;
+    gl_program mesh_program_, sky_program_, particle_program_, down_program_, up_program_, composite_program_,
+        ui_program_;
     GLuint empty_vao_ = 0;
     GLuint instance_buffer_ = 0;
     GLuint particle_vao_ = 0, particle_buffer_ = 0;

@@ -52,7 +52,9 @@ uniform vec3 u_key;
 uniform vec3 u_ambient;
 uniform vec3 u_rim;
 uniform float u_rim_power;
-uniform int u_additive;
+// 0: opaque. Blended (premultiplied, one blend state for both): 1 adds its light, 2 lies
+// over what is behind it.
+uniform int u_blend;
 layout(location = 0) out vec4 o_colour;
 void main() {
     vec3 n = normalize(v_normal);
@@ -69,8 +71,10 @@ void main() {
     float facing = max(dot(n, v), 0.0);
     vec3 rim = u_rim * pow(1.0 - facing, u_rim_power) * (0.35 + 0.65 * albedo.rgb);
     vec3 colour = ambient + (diffuse + f0 * highlight) * u_key * ndl + rim + u_emissive;
-    if (u_additive != 0)
-        o_colour = vec4(colour * albedo.a, 1.0);
+    if (u_blend == 1)
+        o_colour = vec4(colour * albedo.a, 0.0);
+    else if (u_blend == 2)
+        o_colour = vec4(colour * albedo.a, albedo.a);
     else
         o_colour = vec4(colour, albedo.a);
 }
@@ -151,6 +155,9 @@ void main() {
 const char* const nebula_bake_fs = STARWARD_NOISE R"(
 in vec2 v_uv;
 uniform int u_face;
+// Always 6; a uniform so that the compiler keeps the loop instead of unrolling five copies
+// of it (a software rasteriser builds a much smaller program, faster, with the same clouds).
+uniform int u_octaves;
 layout(location = 0) out vec4 o_colour;
 
 float value_noise(vec3 p, uint seed) {
@@ -167,7 +174,7 @@ float value_noise(vec3 p, uint seed) {
 
 float fbm(vec3 p, uint seed) {
     float sum = 0.0, amp = 0.5;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < u_octaves; ++i) {
         sum += amp * value_noise(p, seed + uint(i) * 101u);
         p = p * 2.03 + vec3(1.7, 9.2, 3.1);
         amp *= 0.5;
@@ -243,10 +250,8 @@ void main() {
     if (r2 >= 1.0) discard;
     float falloff = (1.0 - r2) * (1.0 - r2);
     float a = v_colour.a * falloff;
-    if (u_additive != 0)
-        o_colour = vec4(v_colour.rgb * a, 1.0);
-    else
-        o_colour = vec4(v_colour.rgb, a);
+    // Premultiplied: additive and alpha sprites share one blend state.
+    o_colour = vec4(v_colour.rgb * a, u_additive != 0 ? 0.0 : a);
 }
 )";
 

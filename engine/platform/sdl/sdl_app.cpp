@@ -1,5 +1,6 @@
 // sdl_app on SDL2: window, GL context, event pump, presentation and screenshots.
 #include <SDL2/SDL.h>
+#include <malloc.h>
 #include <stb_image_write.h>
 
 #include <chrono>
@@ -59,6 +60,23 @@ struct sdl_app::impl {
             "gl_total_mib %.2f objects %zu scene_scale %.2f\n",
             mib(m.targets), mib(m.sky), mib(m.font), mib(m.meshes), mib(m.textures), mib(m.total()), objects,
             static_cast<double>(renderer->scene_scale()));
+        // Where the process's memory lies (Linux): anonymous (the game's heap and the GL
+        // driver's buffers and compiled programs), file-backed (mostly the driver's code:
+        // Mesa and LLVM), and the malloc heap in use.
+        if (FILE* status = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            long anon = -1, file = -1;
+            while (std::fgets(line, sizeof line, status)) {
+                std::sscanf(line, "RssAnon: %ld kB", &anon);
+                std::sscanf(line, "RssFile: %ld kB", &file);
+            }
+            std::fclose(status);
+            const struct mallinfo2 heap = mallinfo2();
+            std::fprintf(stderr,
+                         "memory at exit: rss_anon_mib %.1f rss_file_mib %.1f malloc_in_use_mib %.1f\n",
+                         static_cast<double>(anon) / 1024.0, static_cast<double>(file) / 1024.0,
+                         mib(heap.uordblks + heap.hblkhd));
+        }
     }
     vec2 window_size() const {
         int w = 0, h = 0;
@@ -136,6 +154,9 @@ void sdl_app::impl::open() {
     if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
         governor.set_budget(1.0f / static_cast<float>(mode.refresh_rate));
     renderer = std::make_unique<gl_renderer>(options.font_path, options.msaa_samples);
+    // A window shows its first screen as early as it can; headless screenshots are of
+    // whole frames from the first.
+    renderer->set_staged_start(!options.offscreen);
 }
 
 sdl_app::sdl_app(const window_options& options) : impl_(std::make_unique<impl>(options)) {

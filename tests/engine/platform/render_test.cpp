@@ -11,6 +11,7 @@
 
 #include "engine/core/camera.h"
 #include "engine/core/world.h"
+#include "engine/platform/gl/gl_renderer.h"
 #include "engine/platform/platform.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
@@ -217,6 +218,48 @@ TEST_F(rendering, RenderTestSceneShowsEverything) {
     EXPECT_LE(stats.draw_calls, 30);
     const png shot = read_png(path);
     EXPECT_EQ(shot.width, app().width());
+}
+
+// A window's staged start: the widgets alone over what the composite makes of the clear
+// colour, then the scene without bloom, then the whole frame; an image read back is always
+// of the whole frame.
+TEST_F(rendering, StagedStartShowsTheClearColourFirstThenTheSceneThenItsBloom) {
+    engine::render_frame empty;  // no camera: the composite of the cleared scene only
+    empty.view.clear_color = {0.35f, 0.2f, 0.6f, 1};
+    empty.light.exposure = 1.3f;
+    engine::render_frame space = empty;
+    space.view.has_camera = true;
+    space.light.bloom_intensity = 1.0f;
+    const int w = app().width(), h = app().height();
+    auto window_pixel = [&] {
+        unsigned char p[4] = {0, 0, 0, 0};
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return vec3(p[0], p[1], p[2]);
+    };
+
+    engine::platform::gl_renderer whole("", 0);
+    whole.draw(empty, w, h);
+    const vec3 composited = window_pixel();
+    whole.draw(space, w, h);
+    const int whole_calls = whole.counters().draw_calls;
+
+    engine::platform::gl_renderer staged("", 0);
+    staged.set_staged_start(true);
+    staged.draw(empty, w, h);
+    EXPECT_EQ(staged.counters().draw_calls, 0) << "no scene, no composite: a clear";
+    const vec3 cleared = window_pixel();
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(cleared[c], composited[c], 1.5f) << "channel " << c;
+    staged.draw(space, w, h);
+    EXPECT_EQ(staged.counters().draw_calls, 2) << "the sky and the composite, no bloom yet";
+    int iw = 0, ih = 0;
+    const auto image = staged.read_pixels(iw, ih);
+    EXPECT_EQ(staged.counters().draw_calls, 2) << "reading back leaves the counters";
+    staged.draw(space, w, h);
+    EXPECT_EQ(staged.counters().draw_calls, whole_calls) << "the third frame is whole";
+    EXPECT_GT(whole_calls, 2);
+    int ww = 0, wh = 0;
+    EXPECT_EQ(image, whole.read_pixels(ww, wh)) << "the second frame read back was whole";
 }
 
 TEST_F(rendering, ScreenshotToAnUnwritablePlaceIsAnError) {
