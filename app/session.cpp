@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -107,6 +108,9 @@ int session::open_world() {
     world_->log().set_capacity(history);
     world_->audio().set_sound_log_capacity(history);
 
+    // A game on a screen spreads a long scene build over a few frames; headless runs build
+    // at once (the scene is the same).
+    world_->set_spread_builds(!opt_.headless);
     report_log_ = &world_->log();
     save_ = open_platform_save(opt_, save_dir_, [this](const std::string& m) {
         // The store names itself in its messages ("save: ...").
@@ -200,6 +204,19 @@ float session::frame_length() {
 
 bool session::step() {
     if (over() || stopped_code_ != exit_ok) return false;
+    if (frame_unfinished_) {
+        // The screen keeps the last picture until the scene is built; the frames spent on
+        // it do not count as game time.
+        build_for_a_while();
+        ++build_frames_;
+        if (world_->building()) return true;
+        frame_unfinished_ = false;
+        world_->log().write("scene " + world_->scene_name() + " built over " + std::to_string(build_frames_) +
+                            " frames");
+        finish_frame();
+        (void)fe_->wait_for_frame();
+        return true;
+    }
     try {
         script_.apply_due(*world_, *fe_, elapsed_, rec_.get());
     } catch (const engine::script_error& e) {
@@ -218,11 +235,37 @@ bool session::step() {
     if (rec_) rec_->frame(dt);
     world_->advance(dt);
     elapsed_ += dt;
+    if (world_->building()) {
+        build_for_a_while();
+        frame_unfinished_ = world_->building();
+        build_frames_ = 1;
+        if (frame_unfinished_) return true;
+    }
+    finish_frame();
+    return true;
+}
+
+void session::finish_frame() {
     watch_save();
     print_hash_if_due();
     report_if_due();
     fe_->present(*world_);
-    return true;
+}
+
+void session::build_for_a_while() {
+    // About two thirds of a 60 Hz frame; the next piece starts only if one as long as the
+    // last still fits.
+    constexpr double budget_ms = 12.0;
+    using clock = std::chrono::steady_clock;
+    const auto ms_since = [](clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(clock::now() - t).count();
+    };
+    const auto start = clock::now();
+    while (world_->building()) {
+        const auto piece_start = clock::now();
+        world_->build_next_piece();
+        if (ms_since(start) + ms_since(piece_start) > budget_ms) break;
+    }
 }
 
 void session::print_hash_if_due() {
@@ -245,6 +288,7 @@ void session::report_if_due() {
 }
 
 int session::finish() {
+    world_->finish_build();
     world_->store().commit();
     int code = exit_ok;
     std::string problem;
