@@ -108,9 +108,11 @@ int session::open_world() {
     world_->log().set_capacity(history);
     world_->audio().set_sound_log_capacity(history);
 
-    // A game on a screen spreads a long scene build over a few frames; headless runs build
-    // at once (the scene is the same).
+    // A game on a screen spreads a long scene build over a few frames and makes the match's
+    // models in the spare time of its frames; headless runs build at once and make each
+    // model when it is first needed (the game is the same).
     world_->set_spread_builds(!opt_.headless);
+    art_ahead_ = !opt_.headless;
     report_log_ = &world_->log();
     save_ = open_platform_save(opt_, save_dir_, [this](const std::string& m) {
         // The store names itself in its messages ("save: ...").
@@ -242,7 +244,19 @@ bool session::step() {
         if (frame_unfinished_) return true;
     }
     finish_frame();
+    if (art_ahead_) make_art_ahead();
     return true;
+}
+
+void session::make_art_ahead() {
+    // A few milliseconds of each frame, at least one model, until all are made.
+    constexpr double budget_ms = 3.0;
+    const auto start = std::chrono::steady_clock::now();
+    do {
+        art_ahead_ = game::make_match_art_ahead();
+    } while (art_ahead_ &&
+             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() <
+                 budget_ms);
 }
 
 void session::finish_frame() {

@@ -52,6 +52,8 @@ private:
     void finish_frame();
     // Runs pieces of a scene build spread over frames, for about one share of a frame.
     void build_for_a_while();
+    // Makes models of the match ahead of need for a few milliseconds.
+    void make_art_ahead();
     float frame_length();
     void print_hash_if_due();
     void report_if_due();
@@ -76,6 +78,7 @@ private:
     int stopped_code_ = 0;           // exit code of a run a bad script line stopped
     bool frame_unfinished_ = false;  // its scene build goes on in the next steps
     int build_frames_ = 0;           // steps the last spread build took
+    bool art_ahead_ = false;         // models of the match are still to be made ahead
 };
 
 }  // namespace starward

@@ -10,6 +10,7 @@
 #include "engine/core/camera.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/render/mesh.h"
 #include "engine/store/store.h"
 #include "engine/widgets/controls.h"
 #include "engine/widgets/widget_system.h"
@@ -464,6 +465,22 @@ TEST(MatchBuild, InPiecesIsTheSameSceneAsAtOnce) {
         EXPECT_EQ(none, 0);
         EXPECT_GT(pieces, 18) << "a piece for each mission at least";
         EXPECT_TRUE(at_once == spread) << "mission " << mission;
+    }
+}
+
+// Made ahead, the models leave nothing for the match to make: neither its build nor its
+// first seconds of fighting add a mesh.
+TEST(MatchArtAhead, LeavesNoMeshForTheMatchToMake) {
+    int models = 1;
+    while (game::make_match_art_ahead()) ++models;
+    EXPECT_GT(models, 20);
+    EXPECT_FALSE(game::make_match_art_ahead()) << "made once per process";
+    const std::size_t made = engine::mesh_library::size();
+    for (int mission : {1, 4, 18}) {
+        match_run run(mission);
+        ASSERT_TRUE(game::set_autopilot(run.w, true));
+        run.run_until(4.0);
+        EXPECT_EQ(engine::mesh_library::size(), made) << "mission " << mission;
     }
 }
 
