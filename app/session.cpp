@@ -112,6 +112,19 @@ int session::open_world() {
     // models in the spare time of its frames; headless runs build at once and make each
     // model when it is first needed (the game is the same).
     world_->set_spread_builds(!opt_.headless);
+    // STARWARD_BUILD_SLICE_MS=0 runs one piece per frame (tests see every step of it).
+    if (const char* slice = std::getenv("STARWARD_BUILD_SLICE_MS")) {
+        char* end = nullptr;
+        const double ms = std::strtod(slice, &end);
+        if (end == slice || *end != '\0' || !(ms >= 0 && ms <= 1000)) {
+            std::fprintf(stderr,
+                         "starward: STARWARD_BUILD_SLICE_MS must be a number of milliseconds from 0 to 1000, "
+                         "not \"%s\"\n",
+                         slice);
+            return exit_bad_input;
+        }
+        build_slice_ms_ = ms;
+    }
     art_ahead_ = !opt_.headless;
     report_log_ = &world_->log();
     save_ = open_platform_save(opt_, save_dir_, [this](const std::string& m) {
@@ -267,9 +280,9 @@ void session::finish_frame() {
 }
 
 void session::build_for_a_while() {
-    // About two thirds of a 60 Hz frame; the next piece starts only if one as long as the
-    // last still fits.
-    constexpr double budget_ms = 12.0;
+    // About two thirds of a 60 Hz frame (build_slice_ms_); the next piece starts only if
+    // one as long as the last still fits.
+    const double budget_ms = build_slice_ms_;
     using clock = std::chrono::steady_clock;
     const auto ms_since = [](clock::time_point t) {
         return std::chrono::duration<double, std::milli>(clock::now() - t).count();

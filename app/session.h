@@ -78,6 +78,7 @@ private:
     int stopped_code_ = 0;           // exit code of a run a bad script line stopped
     bool frame_unfinished_ = false;  // its scene build goes on in the next steps
     int build_frames_ = 0;           // steps the last spread build took
+    double build_slice_ms_ = 12.0;   // of each frame, for a spread build
     bool art_ahead_ = false;         // models of the match are still to be made ahead
 };
 
