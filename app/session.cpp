@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -107,6 +108,24 @@ int session::open_world() {
     world_->log().set_capacity(history);
     world_->audio().set_sound_log_capacity(history);
 
+    // A game on a screen spreads a long scene build over a few frames and makes the match's
+    // models in the spare time of its frames; headless runs build at once and make each
+    // model when it is first needed (the game is the same).
+    world_->set_spread_builds(!opt_.headless);
+    // STARWARD_BUILD_SLICE_MS=0 runs one piece per frame (tests see every step of it).
+    if (const char* slice = std::getenv("STARWARD_BUILD_SLICE_MS")) {
+        char* end = nullptr;
+        const double ms = std::strtod(slice, &end);
+        if (end == slice || *end != '\0' || !(ms >= 0 && ms <= 1000)) {
+            std::fprintf(stderr,
+                         "starward: STARWARD_BUILD_SLICE_MS must be a number of milliseconds from 0 to 1000, "
+                         "not \"%s\"\n",
+                         slice);
+            return exit_bad_input;
+        }
+        build_slice_ms_ = ms;
+    }
+    art_ahead_ = !opt_.headless;
     report_log_ = &world_->log();
     save_ = open_platform_save(opt_, save_dir_, [this](const std::string& m) {
         // The store names itself in its messages ("save: ...").
@@ -200,6 +219,19 @@ float session::frame_length() {
 
 bool session::step() {
     if (over() || stopped_code_ != exit_ok) return false;
+    if (frame_unfinished_) {
+        // The screen keeps the last picture until the scene is built; the frames spent on
+        // it do not count as game time.
+        build_for_a_while();
+        ++build_frames_;
+        if (world_->building()) return true;
+        frame_unfinished_ = false;
+        world_->log().write("scene " + world_->scene_name() + " built over " + std::to_string(build_frames_) +
+                            " frames");
+        finish_frame();
+        (void)fe_->wait_for_frame();
+        return true;
+    }
     try {
         script_.apply_due(*world_, *fe_, elapsed_, rec_.get());
     } catch (const engine::script_error& e) {
@@ -218,11 +250,49 @@ bool session::step() {
     if (rec_) rec_->frame(dt);
     world_->advance(dt);
     elapsed_ += dt;
+    if (world_->building()) {
+        build_for_a_while();
+        frame_unfinished_ = world_->building();
+        build_frames_ = 1;
+        if (frame_unfinished_) return true;
+    }
+    finish_frame();
+    if (art_ahead_) make_art_ahead();
+    return true;
+}
+
+void session::make_art_ahead() {
+    // A few milliseconds of each frame, at least one model, until all are made.
+    constexpr double budget_ms = 3.0;
+    const auto start = std::chrono::steady_clock::now();
+    do {
+        art_ahead_ = game::make_match_art_ahead();
+    } while (art_ahead_ &&
+             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() <
+                 budget_ms);
+}
+
+void session::finish_frame() {
     watch_save();
     print_hash_if_due();
     report_if_due();
     fe_->present(*world_);
-    return true;
+}
+
+void session::build_for_a_while() {
+    // About two thirds of a 60 Hz frame (build_slice_ms_); the next piece starts only if
+    // one as long as the last still fits.
+    const double budget_ms = build_slice_ms_;
+    using clock = std::chrono::steady_clock;
+    const auto ms_since = [](clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(clock::now() - t).count();
+    };
+    const auto start = clock::now();
+    while (world_->building()) {
+        const auto piece_start = clock::now();
+        world_->build_next_piece();
+        if (ms_since(start) + ms_since(piece_start) > budget_ms) break;
+    }
 }
 
 void session::print_hash_if_due() {
@@ -245,6 +315,7 @@ void session::report_if_due() {
 }
 
 int session::finish() {
+    world_->finish_build();
     world_->store().commit();
     int code = exit_ok;
     std::string problem;

@@ -48,6 +48,12 @@ private:
     int start_recording();
     void start_first_scene();
     bool over() const;
+    // The end of a frame: the save's state, the hash and memory reports, the picture.
+    void finish_frame();
+    // Runs pieces of a scene build spread over frames, for about one share of a frame.
+    void build_for_a_while();
+    // Makes models of the match ahead of need for a few milliseconds.
+    void make_art_ahead();
     float frame_length();
     void print_hash_if_due();
     void report_if_due();
@@ -68,8 +74,12 @@ private:
     float fixed_frame_ = 1.0f / 60.0f;
     std::uint64_t next_hash_step_ = 0;
     double next_report_ = 0;
-    bool saving_ = true;    // what the save said last about progress being saved
-    int stopped_code_ = 0;  // exit code of a run a bad script line stopped
+    bool saving_ = true;             // what the save said last about progress being saved
+    int stopped_code_ = 0;           // exit code of a run a bad script line stopped
+    bool frame_unfinished_ = false;  // its scene build goes on in the next steps
+    int build_frames_ = 0;           // steps the last spread build took
+    double build_slice_ms_ = 12.0;   // of each frame, for a spread build
+    bool art_ahead_ = false;         // models of the match are still to be made ahead
 };
 
 }  // namespace starward

@@ -107,6 +107,7 @@ EM_BOOL on_animation_frame(double, void*) {
 // A hidden page pauses a match: the pause panel is there when the player comes back.
 void pause_match_when_hidden(engine::world& w, engine::platform::activity a) {
     if (a.visible) return;
+    w.finish_build();  // a match still being built is paused once it is there
     if (engine::component* settings = w.find_component_by_type_name("in_game_settings"))
         settings->call("pause_the_game");
 }
@@ -121,12 +122,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* starward_scene() {
     return name.c_str();
 }
 
-// "X Y" of an active widget's centre in CSS pixels of the canvas, or "" when there is none.
+// "X Y" of an active widget's centre in CSS pixels of the canvas, or "" when there is none
+// (yet: a scene still being built has none).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* starward_widget_center(const char* object_name) {
     static std::string out;
     out.clear();
     starward::web_frontend* fe = starward::current_web_frontend();
-    if (!game_session || !fe) return out.c_str();
+    if (!game_session || !fe || game_session->world().building()) return out.c_str();
     engine::world& w = game_session->world();
     const engine::scene_object* o = w.find(object_name);
     auto* widgets = w.system<engine::widget_system>();
@@ -170,6 +172,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* starward_cut_off_texts() {
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int starward_set_autopilot(int on) {
+    if (game_session) game_session->world().finish_build();
     return game_session && game::set_autopilot(game_session->world(), on != 0) ? 1 : 0;
 }
 

@@ -21,6 +21,10 @@ void install_game(engine::world& w);
 void validate_data();
 // Reads the designer data from `dir` instead of the folder found beside the executable.
 void set_data_dir(std::string dir);
+// Makes one more of the models the match scene draws (their meshes) ahead of need; false
+// once all are made. A game on a screen calls it in the spare time of its menu frames, so
+// that entering a match is quick; the match is the same with or without it.
+bool make_match_art_ahead();
 // Switches the autopilot of the current match on or off; false if the scene has none.
 bool set_autopilot(engine::world& w, bool on);
 // Starts the campaign driver in this world (it survives scene loads).

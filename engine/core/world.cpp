@@ -91,6 +91,8 @@ world::world(world_config config)
 }
 
 world::~world() {
+    build_pieces_.clear();
+    next_piece_ = 0;
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
     routines_.clear();
@@ -435,6 +437,7 @@ void world::run_every_frame() {
 }
 
 void world::advance(float unscaled_delta) {
+    finish_build();
     ++frame_;
     unscaled_delta_ = std::clamp(unscaled_delta, 0.0f, config_.max_frame_time);
     delta_ = unscaled_delta_ * time_scale_;
@@ -692,8 +695,10 @@ bool world::load_scene(std::string_view name) {
 void world::load_scene_now(std::string_view name) {
     const scene_builder* builder = scene_registry::find(name);
     if (!builder) throw std::invalid_argument("no scene named \"" + std::string(name) + "\"");
+    finish_build();
     clear_scene();
     build_scene(name, *builder);
+    finish_build();
 }
 
 void world::clear_scene() {
@@ -710,10 +715,35 @@ void world::clear_scene() {
 void world::build_scene(std::string_view name, const scene_builder& builder) {
     scene_name_ = std::string(name);
     scene_loads_.push_back({scene_name_, game_time_});
+    build_pieces_.clear();
+    next_piece_ = 0;
+    // The build counts as one until its last piece is in: creation calls wait for it.
+    build_pieces_.emplace_back(builder);
+    build_next_piece();
+    if (!spread_builds_) finish_build();
+}
+
+void world::add_build_piece(std::function<void(world&)> piece) {
+    if (build_pieces_.empty()) throw std::logic_error("add_build_piece: no scene is being built");
+    build_pieces_.push_back(std::move(piece));
+}
+
+void world::build_next_piece() {
+    if (!building()) return;
+    // Moved out first: a piece may add pieces, which may move the list.
+    std::function<void(world&)> piece = std::move(build_pieces_[next_piece_]);
+    ++next_piece_;
     ++build_depth_;
-    builder(*this);
+    piece(*this);
     --build_depth_;
+    if (building()) return;
+    build_pieces_.clear();
+    next_piece_ = 0;
     run_creates();
+}
+
+void world::finish_build() {
+    while (building()) build_next_piece();
 }
 
 }  // namespace engine

@@ -166,6 +166,22 @@ public:
     // Replaces the scene now (start-up and tests). Throws std::invalid_argument for unknown names.
     void load_scene_now(std::string_view name);
     const std::string& scene_name() const { return scene_name_; }
+    // For a builder: a piece of the scene that runs after the builder and after every piece
+    // added before it. Built at once, the pieces run straight after the builder; with
+    // spread builds on, a load at the end of a frame runs only the builder and the pieces
+    // wait for build_next_piece(). Either way the scene comes out the same, and its
+    // components' creation calls run once the last piece is in. Throws std::logic_error
+    // outside a scene's build.
+    void add_build_piece(std::function<void(world&)> piece);
+    // A game in a window spreads a long build over several animation frames (drawing none
+    // of them), so that no frame stalls. Off by default: headless runs build at once.
+    void set_spread_builds(bool on) { spread_builds_ = on; }
+    // True while pieces of the scene wait. Nothing else may run meanwhile: advance() and
+    // load_scene_now() finish the build first.
+    bool building() const { return next_piece_ < build_pieces_.size(); }
+    // Runs the next waiting piece; the last one finishes the build.
+    void build_next_piece();
+    void finish_build();
     struct scene_load {
         std::string name;
         double time;
@@ -283,6 +299,10 @@ private:
     std::vector<running_routine> routines_;
     std::vector<std::unique_ptr<world_system>> systems_;
     int build_depth_ = 0;
+    // The pieces of the scene being built, and the next one to run.
+    std::vector<std::function<void(world&)>> build_pieces_;
+    std::size_t next_piece_ = 0;
+    bool spread_builds_ = false;
     routine::handle_type current_routine_{};
     bool components_removed_ = false;
     std::uint64_t next_seq_ = 0;

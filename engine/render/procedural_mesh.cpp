@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -148,44 +149,71 @@ mesh_data box(vec3 size, color tint) {
     return m;
 }
 
-mesh_data icosphere(int subdivisions, float radius, color tint) {
-    if (subdivisions < 0 || subdivisions > 6)
-        throw std::invalid_argument("meshes::icosphere: subdivisions must be in 0..6, got " +
-                                    std::to_string(subdivisions));
+namespace {
+
+// The unit sphere's points and triangles at one subdivision level. Every sphere of a level
+// starts from the same ones, so they are made once per process (planets and rocks ask for
+// the same levels again and again).
+struct sphere_topology {
+    std::vector<vec3> points;
+    std::vector<std::array<std::uint32_t, 3>> faces;
+};
+
+sphere_topology make_sphere_topology(int subdivisions) {
     const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
-    std::vector<vec3> points = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
-                                {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
-    for (auto& p : points) p = glm::normalize(p);
-    std::vector<std::array<std::uint32_t, 3>> faces = {
-        {0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-        {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-        {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
-    for (int s = 0; s < subdivisions; ++s) {
+    sphere_topology s;
+    s.points = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+    for (auto& p : s.points) p = glm::normalize(p);
+    s.faces = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+               {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+               {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    for (int level = 0; level < subdivisions; ++level) {
         std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> midpoints;
         auto midpoint = [&](std::uint32_t a, std::uint32_t b) {
             const auto key = std::minmax(a, b);
             if (auto it = midpoints.find(key); it != midpoints.end()) return it->second;
-            points.push_back(glm::normalize(points[a] + points[b]));
-            const auto i = static_cast<std::uint32_t>(points.size() - 1);
+            s.points.push_back(glm::normalize(s.points[a] + s.points[b]));
+            const auto i = static_cast<std::uint32_t>(s.points.size() - 1);
             midpoints.emplace(key, i);
             return i;
         };
         std::vector<std::array<std::uint32_t, 3>> finer;
-        finer.reserve(faces.size() * 4);
-        for (const auto& [a, b, c] : faces) {
+        finer.reserve(s.faces.size() * 4);
+        for (const auto& [a, b, c] : s.faces) {
             const std::uint32_t ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
             finer.push_back({a, ab, ca});
             finer.push_back({b, bc, ab});
             finer.push_back({c, ca, bc});
             finer.push_back({ab, bc, ca});
         }
-        faces = std::move(finer);
+        s.faces = std::move(finer);
     }
+    return s;
+}
+
+constexpr int max_sphere_subdivisions = 6;
+
+const sphere_topology& sphere_at(int subdivisions) {
+    static std::array<std::once_flag, max_sphere_subdivisions + 1> once;
+    static std::array<sphere_topology, max_sphere_subdivisions + 1> made;
+    const auto i = static_cast<std::size_t>(subdivisions);
+    std::call_once(once[i], [&] { made[i] = make_sphere_topology(subdivisions); });
+    return made[i];
+}
+
+}  // namespace
+
+mesh_data icosphere(int subdivisions, float radius, color tint) {
+    if (subdivisions < 0 || subdivisions > max_sphere_subdivisions)
+        throw std::invalid_argument("meshes::icosphere: subdivisions must be in 0..6, got " +
+                                    std::to_string(subdivisions));
+    const sphere_topology& sphere = sphere_at(subdivisions);
     mesh_data m;
-    m.vertices.reserve(points.size());
-    for (const vec3& p : points) push_vertex(m, p * radius, p, tint);
-    m.indices.reserve(faces.size() * 3);
-    for (const auto& [a, b, c] : faces) push_triangle(m, a, b, c);
+    m.vertices.reserve(sphere.points.size());
+    for (const vec3& p : sphere.points) push_vertex(m, p * radius, p, tint);
+    m.indices.reserve(sphere.faces.size() * 3);
+    for (const auto& [a, b, c] : sphere.faces) push_triangle(m, a, b, c);
     orient_to_normals(m);
     return m;
 }

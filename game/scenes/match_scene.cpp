@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/core/portable_math.h"
 #include "engine/core/world.h"
@@ -203,58 +204,83 @@ engine::object_template make_template(std::string name, std::function<void(engin
 
 }  // namespace match_build
 
+namespace {
+
+// What the pieces of the match's build hand on to each other.
+struct match_build_state {
+    const game_data* data = nullptr;
+    const mission_info* mission = nullptr;
+    match_build::rig_parts rig;
+    match_build::hud_parts hud;
+    in_game_settings* match = nullptr;
+    std::vector<engine::ref<engine::joystick>> sticks;
+    selected_level_handler_in_game* handler = nullptr;
+    std::vector<match_build::label_request> labels;
+};
+
+}  // namespace
+
 void build_match_scene(engine::world& w) {
     using namespace match_build;
-    const game_data& data = shipped_data();
-    const mission_info& mission = data.missions.at(static_cast<std::size_t>(chosen_mission(w) - 1));
+    // Built in pieces (the ship, the HUD, each mission, the guidance), which a window may
+    // spread over a few frames; the scene is the same either way.
+    auto s = std::make_shared<match_build_state>();
+    s->data = &shipped_data();
+    s->mission = &s->data->missions.at(static_cast<std::size_t>(chosen_mission(w) - 1));
 
     set_up_layers(w);
-    add_sound_manager(w, data);
-    rig_parts rig = build_player_rig(w, data, mission);
-    add_sky(w, mission, rig);
+    add_sound_manager(w, *s->data);
+    w.add_build_piece([s](engine::world& w) {
+        s->rig = build_player_rig(w, *s->data, *s->mission);
+        add_sky(w, *s->mission, s->rig);
+    });
+    w.add_build_piece([s](engine::world& w) {
+        rig_parts& rig = s->rig;
+        s->match = &w.create_object("match_controller").add_component<in_game_settings>();
+        s->hud = build_hud(w, *s->mission, rig, *s->match);
+        add_match_controller_fields(*s->match, s->hud, rig);
 
-    auto& match = w.create_object("match_controller").add_component<in_game_settings>();
-    hud_parts hud = build_hud(w, mission, rig, match);
-    add_match_controller_fields(match, hud, rig);
-
-    ship_controller& ship = *rig.controller;
-    std::vector<engine::ref<engine::joystick>> sticks;
-    for (const control_layout& l : hud.layouts) {
-        sticks.emplace_back(l.stick);
-        ship.disable_shoot_buttons.emplace_back(l.fire);
-    }
-    ship.all_joystick = sticks;
-    ship.HPS = hud.health;
-    rig.lean->both_joystick = sticks;
-
-    add_pools_and_field(w, mission, rig);
-
-    // Every mission's content; the level setup keeps the stored one.
-    auto& handler = w.create_object("level_handler").add_component<selected_level_handler_in_game>();
-    handler.ship_and_camera = rig.root;
-    std::vector<label_request> labels;
-    for (const mission_info& m : data.missions) {
-        mission_parts parts = build_mission(w, m, rig);
-        handler.start_game_points.emplace_back(parts.start);
-        handler.all_enemies_disabled.emplace_back(parts.enemies);
-        handler.enemy_roam_around_points.emplace_back(parts.chase_points);
-        if (m.number != mission.number) continue;
-        labels = std::move(parts.labels);
-        // The ship is turned away from the planets of its route.
-        for (std::size_t k = 0; k < parts.planets.size(); ++k) {
-            ship.turn_around_points.emplace_back(parts.planets[k]);
-            ship.turn_around_distance.push_back(parts.planet_radii[k] + planet_zone_margin);
+        ship_controller& ship = *rig.controller;
+        for (const control_layout& l : s->hud.layouts) {
+            s->sticks.emplace_back(l.stick);
+            ship.disable_shoot_buttons.emplace_back(l.fire);
         }
-    }
-    add_distance_labels(w, hud, labels);
-    add_guidance(w, hud, rig);
+        ship.all_joystick = s->sticks;
+        ship.HPS = s->hud.health;
+        rig.lean->both_joystick = s->sticks;
 
-    auto& helpers = w.create_object("desktop_controls").add_component<desktop_controls>();
-    helpers.sticks = sticks;
-    helpers.ship = rig.controller;
-    helpers.match = &match;
-    helpers.pause_button = hud.pause_button;
-    helpers.pause_panel = hud.pause_panel;
+        add_pools_and_field(w, *s->mission, rig);
+
+        // Every mission's content; the level setup keeps the stored one.
+        s->handler = &w.create_object("level_handler").add_component<selected_level_handler_in_game>();
+        s->handler->ship_and_camera = rig.root;
+    });
+    for (const mission_info& m : s->data->missions)
+        w.add_build_piece([s, &m](engine::world& w) {
+            mission_parts parts = build_mission(w, m, s->rig);
+            s->handler->start_game_points.emplace_back(parts.start);
+            s->handler->all_enemies_disabled.emplace_back(parts.enemies);
+            s->handler->enemy_roam_around_points.emplace_back(parts.chase_points);
+            if (m.number != s->mission->number) return;
+            s->labels = std::move(parts.labels);
+            // The ship is turned away from the planets of its route.
+            ship_controller& ship = *s->rig.controller;
+            for (std::size_t k = 0; k < parts.planets.size(); ++k) {
+                ship.turn_around_points.emplace_back(parts.planets[k]);
+                ship.turn_around_distance.push_back(parts.planet_radii[k] + planet_zone_margin);
+            }
+        });
+    w.add_build_piece([s](engine::world& w) {
+        add_distance_labels(w, s->hud, s->labels);
+        add_guidance(w, s->hud, s->rig);
+
+        auto& helpers = w.create_object("desktop_controls").add_component<desktop_controls>();
+        helpers.sticks = s->sticks;
+        helpers.ship = s->rig.controller;
+        helpers.match = s->match;
+        helpers.pause_button = s->hud.pause_button;
+        helpers.pause_panel = s->hud.pause_panel;
+    });
 }
 
 void register_match_scene() {

@@ -128,6 +128,46 @@ TEST(Determinism, ARecordingMadeInAWindowReplaysHeadlessToTheSameHash) {
     EXPECT_EQ(hash_of(replayed), hash_of(recorded));
 }
 
+// From the main menu into a match flown by the autopilot. A window builds the match over
+// several frames (drawing none of them); the game is the same as when it is built at once.
+TEST(Determinism, AMatchBuiltOverSeveralFramesInAWindowIsTheSameAsOneBuiltAtOnce) {
+    save_dir dir;
+    const auto recording = dir.path() / "menu.rec";
+    {
+        std::ofstream out(recording);
+        out << "# starward recording seed=8 scene=main_menu\n";
+        for (const auto& p : game_run::seeded_prefs())
+            if (p.find('=') != std::string::npos)
+                out << (p.find('.') != std::string::npos ? "# pref-float " : "# pref ") << p << "\n";
+        for (int frame = 0; frame < 300; ++frame) {
+            if (frame == 20) out << "0.33 load one_way\n";
+            if (frame == 30) out << "0.5 bot on\n";
+            out << "frame 0.0167\n";
+        }
+    }
+    save_dir a, b;
+    const auto headless = run(a, {"--replay", recording.string(), "--hash-every", "25"});
+    ASSERT_EQ(headless.exit_code, 0) << headless.output;
+    ASSERT_GE(hash_lines(headless.output).size(), 8u);
+    // One piece per frame: every piece of the build has a frame of its own.
+    const auto windowed = run(b, {"--replay", recording.string(), "--hash-every", "25"}, false,
+                              game_run::frontend::window, game_run::binary(), {"STARWARD_BUILD_SLICE_MS=0"});
+    if (windowed.exit_code == 2 && windowed.output.find("cannot open the game window") != std::string::npos)
+        GTEST_SKIP() << "no window system here: " << windowed.output;
+    ASSERT_EQ(windowed.exit_code, 0) << windowed.output;
+    EXPECT_EQ(hash_lines(windowed.output), hash_lines(headless.output));
+    EXPECT_EQ(hash_of(windowed), hash_of(headless));
+    const std::string log = windowed.dump.at("log").dump();
+    EXPECT_NE(log.find("scene one_way built over 21 frames"), std::string::npos) << log;
+    EXPECT_EQ(headless.dump.at("log").dump().find("built over"), std::string::npos);
+
+    save_dir c;
+    const auto bad = run(c, {"--replay", recording.string()}, false, game_run::frontend::window,
+                         game_run::binary(), {"STARWARD_BUILD_SLICE_MS=soon"});
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_NE(bad.output.find("STARWARD_BUILD_SLICE_MS"), std::string::npos) << bad.output;
+}
+
 TEST(Determinism, AMalformedRecordingIsRefusedBeforeAnythingRuns) {
     save_dir dir;
     const auto recording = dir.path() / "bad.rec";

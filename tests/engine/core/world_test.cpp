@@ -463,6 +463,79 @@ TEST(World, SceneSwitchKeepsOnlySurvivors) {
     EXPECT_EQ(w.scene_loads()[1].name, "test_two");
 }
 
+// A scene in pieces: the builder makes "a" and adds two pieces, the second of which adds a
+// third; every object carries a recorder.
+void register_pieces_scene(std::vector<std::string>* calls) {
+    static std::vector<std::string>* out = nullptr;
+    out = calls;
+    engine::scene_registry::add("test_pieces", [](world& w) {
+        auto make = [](world& in, const char* name) {
+            in.create_object(name).add_component<recorder>(out, name);
+        };
+        make(w, "a");
+        w.add_build_piece([make](world& w) { make(w, "b"); });
+        w.add_build_piece([make](world& w) {
+            make(w, "c");
+            w.add_build_piece([make](world& w) { make(w, "d"); });
+        });
+    });
+}
+
+TEST(World, PiecesOfASceneRunInOrderAndItsComponentsAreCreatedOnceTheLastIsIn) {
+    std::vector<std::string> calls;
+    register_pieces_scene(&calls);
+    const std::vector<std::string> created = {"a:create", "b:create", "c:create", "d:create"};
+
+    world at_once;
+    at_once.load_scene_now("test_pieces");
+    EXPECT_FALSE(at_once.building());
+    EXPECT_EQ(calls, created);
+
+    // Spread: the load at the end of a frame runs only the builder.
+    calls.clear();
+    world spread;
+    spread.set_spread_builds(true);
+    spread.create_object("menu");
+    EXPECT_TRUE(spread.load_scene("test_pieces"));
+    spread.advance(0.02f);
+    EXPECT_EQ(spread.scene_name(), "test_pieces");
+    EXPECT_EQ(spread.find("menu"), nullptr);
+    ASSERT_TRUE(spread.building());
+    EXPECT_NE(spread.find("a"), nullptr);
+    EXPECT_EQ(spread.find("b"), nullptr);
+    EXPECT_TRUE(calls.empty());
+    spread.build_next_piece();
+    spread.build_next_piece();
+    EXPECT_NE(spread.find("c"), nullptr);
+    EXPECT_TRUE(calls.empty());
+    ASSERT_TRUE(spread.building());
+    spread.build_next_piece();
+    EXPECT_FALSE(spread.building());
+    EXPECT_EQ(calls, created);
+    spread.build_next_piece();  // nothing waits: nothing happens
+    spread.advance(0.02f);
+    EXPECT_EQ(without(without(calls, ":frame"), ":step"),
+              (std::vector<std::string>{"a:create", "b:create", "c:create", "d:create", "a:start", "b:start",
+                                        "c:start", "d:start"}));
+
+    // A frame, or a load at once, finishes a waiting build first.
+    calls.clear();
+    EXPECT_TRUE(spread.load_scene("test_pieces"));
+    spread.advance(0.02f);
+    ASSERT_TRUE(spread.building());
+    spread.advance(0.02f);
+    EXPECT_FALSE(spread.building());
+    EXPECT_EQ(spread.objects().size(), 4u);
+    EXPECT_TRUE(spread.load_scene("test_pieces"));
+    spread.advance(0.02f);
+    ASSERT_TRUE(spread.building());
+    spread.load_scene_now("test_pieces");
+    EXPECT_FALSE(spread.building());
+    EXPECT_EQ(spread.objects().size(), 4u);
+
+    EXPECT_THROW(spread.add_build_piece([](world&) {}), std::logic_error);
+}
+
 TEST(World, TagLookupsFollowRetaggingActivityAndDestructionInCreationOrder) {
     world w;
     auto& a = w.create_object("a");

@@ -10,6 +10,7 @@
 #include "engine/core/camera.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/render/mesh.h"
 #include "engine/store/store.h"
 #include "engine/widgets/controls.h"
 #include "engine/widgets/widget_system.h"
@@ -413,6 +414,76 @@ TEST(MatchControlsHelp, ShowsOnceWithoutPausingAndAgainWhenTheKeyIsCleared) {
 
 // A player that steers at the pirates and holds fire wins the first mission well within
 // the three minutes a first-time player may need.
+// Every object's name, activity and pose, as the game's state hash sees them.
+std::string objects_fingerprint(const engine::world& w) {
+    std::string out;
+    char line[160];
+    for (const auto& o : w.objects()) {
+        const auto& t = o->transform();
+        std::snprintf(line, sizeof line, " %d %a %a %a %a %a %a %a %a %a %a\n", o->active_self() ? 1 : 0,
+                      t.local_position.x, t.local_position.y, t.local_position.z, t.local_rotation.w,
+                      t.local_rotation.x, t.local_rotation.y, t.local_rotation.z, t.local_scale.x,
+                      t.local_scale.y, t.local_scale.z);
+        out += o->name + line;
+    }
+    return out;
+}
+
+// From the main menu into mission `mission` and its first frame; with the build spread, its
+// pieces run one by one after the load's frame. Returns the objects' fingerprint and how
+// many pieces waited.
+std::pair<std::string, int> menu_to_match(int mission, bool spread) {
+    engine::memory_store store;
+    engine::world w;
+    w.set_store(&store);
+    w.log().set_echo(false);
+    game::install_game(w);
+    game::seed_first_launch(store);
+    store.write_int(game::keys::level_no, mission);
+    w.set_spread_builds(spread);
+    w.load_scene_now("main_menu");
+    w.advance(frame_time);
+    w.load_scene("one_way");
+    w.advance(frame_time);
+    int pieces = 0;
+    for (; w.building(); ++pieces) w.build_next_piece();
+    w.advance(frame_time);
+    return {objects_fingerprint(w), pieces};
+}
+
+// The whole run's equality (a window's spread build against a headless one, hash for
+// hash) is checked on the binary in tests/app/determinism_test.cpp.
+TEST(MatchBuild, InPiecesIsTheSameSceneAsAtOnce) {
+    static const bool registered = [] {
+        game::register_scenes();
+        return true;
+    }();
+    (void)registered;
+    for (int mission : {1, 18}) {
+        const auto [at_once, none] = menu_to_match(mission, false);
+        const auto [spread, pieces] = menu_to_match(mission, true);
+        EXPECT_EQ(none, 0);
+        EXPECT_GT(pieces, 18) << "a piece for each mission at least";
+        EXPECT_TRUE(at_once == spread) << "mission " << mission;
+    }
+}
+
+// Made ahead, the models leave nothing for the match to make: neither its build nor its
+// first seconds of fighting add a mesh.
+TEST(MatchArtAhead, LeavesNoMeshForTheMatchToMake) {
+    int models = 1;
+    while (game::make_match_art_ahead()) ++models;
+    EXPECT_GT(models, 20);
+    EXPECT_FALSE(game::make_match_art_ahead()) << "made once per process";
+    const std::size_t made = engine::mesh_library::size();
+    for (int mission : {1, 4, 18}) {
+        match_run run(mission);
+        ASSERT_TRUE(game::set_autopilot(run.w, true));
+        run.run_until(4.0);
+        EXPECT_EQ(engine::mesh_library::size(), made) << "mission " << mission;
+    }
+}
+
 TEST(MatchAutopilot, WinsMissionOne) {
     match_run run(1);
     ASSERT_TRUE(game::set_autopilot(run.w, true));
