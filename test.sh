@@ -39,8 +39,8 @@ fi
 ctest --preset release -j "$jobs" -LE soak
 
 if [ "${CI:-}" = "true" ]; then
-    # clang-tidy reports; STARWARD_TIDY_STRICT=1 makes a finding fail the run.
-    if [ "${STARWARD_TIDY_STRICT:-}" = "1" ]; then tools/tidy.sh build/release; else tools/tidy.sh --report build/release; fi
+    # A clang-tidy finding (.clang-tidy) fails the run (STARWARD_TIDY_STRICT=0: report only).
+    if [ "${STARWARD_TIDY_STRICT:-1}" = "1" ]; then tools/tidy.sh build/release; else tools/tidy.sh --report build/release; fi
     cmake --preset asan -DSTARWARD_WERROR="$werror" >/dev/null
     cmake --build --preset asan -j "$jobs"
     # The sanitizers make the store's kill and power-cut rounds several times slower: the
