@@ -39,8 +39,8 @@ fi
 ctest --preset release -j "$jobs" -LE soak
 
 if [ "${CI:-}" = "true" ]; then
-    # clang-tidy reports; STARWARD_TIDY_STRICT=1 makes a finding fail the run.
-    if [ "${STARWARD_TIDY_STRICT:-}" = "1" ]; then tools/tidy.sh build/release; else tools/tidy.sh --report build/release; fi
+    # A clang-tidy finding (.clang-tidy) fails the run (STARWARD_TIDY_STRICT=0: report only).
+    if [ "${STARWARD_TIDY_STRICT:-1}" = "1" ]; then tools/tidy.sh build/release; else tools/tidy.sh --report build/release; fi
     # The sanitizer build is -O1 with line tables only (CMakePresets.json): it compiles in
     # about 60 % of the time -O2 -g takes, and its reports still name file and line.
     cmake --preset asan -DSTARWARD_WERROR="$werror" >/dev/null

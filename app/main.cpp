@@ -72,9 +72,7 @@ bool bad_pref_key(const char* option, const std::string& key) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int start(int argc, char** argv) {
     starward::run_options opt;
     CLI::App app{"Starward, a 3D space shooter"};
     app.set_version_flag("--version", "starward " STARWARD_VERSION);
@@ -176,8 +174,14 @@ int main(int argc, char** argv) {
             return starward::exit_bad_input;
         }
     }
+    return starward::run(opt);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     try {
-        return starward::run(opt);
+        return start(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "starward: internal error: %s\n", e.what());
         return starward::exit_internal_error;

@@ -1,20 +1,59 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the committed .clang-tidy over engine/, game/ and app/, using the
-# compile commands of a configured build:
-#   ./tools/tidy.sh [--report] [build_dir]   (default build/release)
-# Exits non-zero on any finding, or only lists them with --report.
+# compile commands of a configured build, one clang-tidy per core:
+#   ./tools/tidy.sh [--report] [build_dir]   (default build/release; TIDY_JOBS=N sets the jobs)
+# Exits non-zero on any finding or on a file clang-tidy cannot parse, or only lists them
+# with --report. Each file takes seconds (the checks walk every header a file includes), so
+# the files are spread over the cores, the ones with the longest include lists first: the
+# last ones to start are short, and no core waits long for the others at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 report=false
 [ "${1:-}" = "--report" ] && { report=true; shift; }
 build="${1:-build/release}"
 [ -f "$build/compile_commands.json" ] || { echo "tidy: no $build/compile_commands.json; configure first" >&2; exit 2; }
-out="$(mktemp)"
-trap 'rm -f "$out"' EXIT
-run-clang-tidy -p "$build" -extra-arg=-Wno-unknown-warning-option -j "${TIDY_JOBS:-$(nproc)}" -quiet "$PWD/(engine|game|app)/.*\.cpp$" >"$out" 2>&1 || true
-if grep -E "(warning|error): " "$out" | sed 's/\x1b\[[0-9;]*m//g' | sort -u | grep .; then
+jobs="${TIDY_JOBS:-$(nproc)}"
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+
+# The sources, heaviest first by their object's header list in the build's dependency log
+# (files not built yet count as light).
+python3 - "$PWD" "$build" >"$out/files" <<'EOF'
+import json, os, re, subprocess, sys
+root, build = sys.argv[1], sys.argv[2]
+pattern = re.compile(re.escape(root) + r"/(engine|game|app)/.*\.cpp$")
+entries = json.load(open(os.path.join(build, "compile_commands.json")))
+files = sorted({os.path.normpath(os.path.join(e["directory"], e["file"])) for e in entries})
+files = [f for f in files if pattern.match(f)]
+weight = {}
+try:
+    deps = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True).stdout
+    count = None
+    for line in deps.splitlines():
+        header = re.search(r"#deps (\d+)", line) if not line.startswith(" ") else None
+        if header:
+            count = int(header.group(1))
+        elif count is not None and line.strip():
+            weight[os.path.normpath(line.strip())] = count  # the first dependency is the source
+            count = None
+except OSError:
+    pass
+files.sort(key=lambda f: -weight.get(f, 0))
+print("\n".join(files))
+EOF
+[ -s "$out/files" ] || { echo "tidy: no engine/, game/ or app/ sources in $build/compile_commands.json" >&2; exit 2; }
+
+# One output file per source, so that the findings of parallel runs do not interleave.
+n=0
+while IFS= read -r f; do
+    n=$((n + 1))
+    printf '%s\0%s\0' "$f" "$out/$n.txt"
+done <"$out/files" |
+    xargs -0 -n 2 -P "$jobs" sh -c 'clang-tidy -p "$0" --extra-arg=-Wno-unknown-warning-option -quiet "$1" >"$2" 2>&1 || true' "$build"
+
+if cat "$out"/*.txt | sed 's/\x1b\[[0-9;]*m//g' | grep -E "(warning|error): " | sort -u | grep .; then
     $report && { echo "tidy: findings above (reported only)"; exit 0; }
     echo "tidy: findings above (.clang-tidy)" >&2
     exit 1
 fi
-echo "tidy: clean"
+echo "tidy: clean ($(wc -l <"$out/files") files)"

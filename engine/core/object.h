@@ -87,7 +87,10 @@ private:
 class object_tag {
 public:
     object_tag(const object_tag&) = delete;
-    object_tag& operator=(const object_tag& other) { return assign(std::string(other.value_)); }
+    object_tag& operator=(const object_tag& other) {
+        if (this == &other) return *this;
+        return assign(std::string(other.value_));
+    }
     object_tag& operator=(std::string value) { return assign(std::move(value)); }
     object_tag& operator=(const char* value) { return assign(std::string(value)); }
     object_tag& operator=(std::string_view value) { return assign(std::string(value)); }

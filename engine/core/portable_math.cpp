@@ -200,7 +200,7 @@ constexpr double atan_lo[] = {0.0,
 // atan of a in [0, 1], as hi + lo: atan(a) = atan(c) + atan((a - c) / (1 + a c)) for c the
 // nearest eighth, and the series for |t| <= 1/16.
 pair atan_unit(double a) {
-    const int k = static_cast<int>(a * 8.0 + 0.5);
+    const int k = static_cast<int>(std::floor(a * 8.0 + 0.5));
     const double c = k * 0.125;
     const double t = (a - c) / (1.0 + a * c);
     const double z = t * t;
@@ -307,14 +307,13 @@ double atan2(double y, double x) {
     double result;  // for y >= 0
     if (ay == 0.0) {
         result = std::signbit(x) ? pi_hi : 0.0;
-    } else if (ax == 0.0) {
-        result = pio2_hi;
     } else if (ax == inf) {
         if (ay == inf)
             result = x > 0 ? atan_hi[8] : 3.0 * atan_hi[8];
         else
             result = x > 0 ? 0.0 : pi_hi;
     } else if (ay == inf || ay > ax * 0x1p60) {
+        // Also x == 0 (straight up), as ay > 0 here.
         result = pio2_hi;
     } else if (ay < ax * 0x1p-60) {
         result = x > 0 ? ay / ax : pi_hi;

@@ -186,7 +186,8 @@ float data_node::get_float_or(std::string_view key, float fallback, float min, f
     return has(key) ? get_float(key, min, max) : fallback;
 }
 std::string data_node::get_string_or(std::string_view key, std::string fallback) const {
-    return has(key) ? get_string(key) : fallback;
+    if (!has(key)) return fallback;
+    return get_string(key);
 }
 bool data_node::get_bool_or(std::string_view key, bool fallback) const {
     return has(key) ? get_bool(key) : fallback;

@@ -507,8 +507,7 @@ std::string wal_damage(const std::string& log, std::uint32_t page_size) {
 fs::path keep_copy(const fs::path& base, const std::string& bytes, std::string& problem) {
     const std::string stamp = utc_stamp();
     for (int n = 1; n <= 1000; ++n) {
-        const fs::path target =
-            with_suffix(base, ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : ""));
+        fs::path target = with_suffix(base, ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : ""));
         const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
@@ -761,8 +760,10 @@ void sqlite_store::load_values() {
         // The table's checks make this unreachable for an intact file; a bad entry is left
         // in the file untouched and reads 0 until the game writes the key again.
         if (!good) {
-            report("save: " + quoted(file_) + " has an unreadable entry \"" + key + "\" (type \"" + type +
-                   "\"); it reads 0");
+            std::string message = "save: " + quoted(file_);
+            message.append(" has an unreadable entry \"").append(key).append("\" (type \"");
+            message.append(type).append("\"); it reads 0");
+            report(message);
             continue;
         }
         // Written before keys were checked, or by another program: read as it is, and

@@ -12,7 +12,7 @@ namespace {
 
 // Runs a copy of the list: an action may change the list it came from.
 void run(const std::vector<widget_action>& actions) {
-    const std::vector<widget_action> copy = actions;
+    const std::vector<widget_action> copy = actions;  // NOLINT(performance-unnecessary-copy-initialization)
     for (const auto& a : copy)
         if (a) a();
 }
@@ -23,7 +23,7 @@ bool finite(vec2 v) {
 
 }  // namespace
 
-widget_action call_action(component& target, std::string operation) {
+widget_action call_action(component& target, const std::string& operation) {
     // Looked up once, here: a name the target's type lacks is found when it is wired.
     const bound_operation* op = target.find_operation(operation);
     if (!op) {

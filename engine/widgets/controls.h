@@ -17,7 +17,7 @@ using widget_action = std::function<void()>;
 // Calls the operation registered under `operation` on `target` (component::call), if the
 // target still exists. A name the target's type does not have is a programming error,
 // reported here, when the control is wired, not when it is pressed.
-widget_action call_action(component& target, std::string operation);
+widget_action call_action(component& target, const std::string& operation);
 // Calls a member function of `target`, if the target still exists.
 template <class T>
 widget_action bind_action(T& target, void (T::*operation)()) {

@@ -62,7 +62,7 @@ float range_gap(float a_min, float a_max, float b_min, float b_max) {
 
 void run_all(const std::vector<widget_action>& actions) {
     // A copy: an action may rebuild the control that holds the list.
-    const std::vector<widget_action> copy = actions;
+    const std::vector<widget_action> copy = actions;  // NOLINT(performance-unnecessary-copy-initialization)
     for (const auto& a : copy)
         if (a) a();
 }

@@ -39,6 +39,7 @@ std::string coordinate_key(std::size_t control, char axis) {
 const std::vector<std::string>& watched_keys() {
     static const std::vector<std::string> all = [] {
         std::vector<std::string> k;
+        k.reserve(ranges.size() + 2 * touch_control_count);
         for (const auto& r : ranges) k.emplace_back(r.key);
         for (std::size_t c = 0; c < touch_control_count; ++c) {
             k.push_back(coordinate_key(c, 'x'));

@@ -222,8 +222,8 @@ constexpr placement at(placement p, vec2 position) {
     return p;
 }
 
-engine::scene_object& widget(engine::scene_object& parent, std::string name, const placement& p) {
-    return menu_kit::add_group(parent, std::move(name), p);
+engine::scene_object& widget(engine::scene_object& parent, std::string_view name, const placement& p) {
+    return menu_kit::add_group(parent, name, p);
 }
 
 engine::image& disc(engine::scene_object& on, color c) {
@@ -250,10 +250,10 @@ void add_corner_brackets(engine::scene_object& parent, float half, float arm, fl
 
 // A round HUD button with a caption; press and release call the given operations.
 // With `lit`, a disc over the fill and under the caption that is clear until lit.
-engine::button& round_button(engine::scene_object& parent, std::string name, std::string caption,
+engine::button& round_button(engine::scene_object& parent, std::string_view name, std::string caption,
                              const placement& p, color fill, float font_size,
                              engine::scene_object** lit = nullptr) {
-    engine::scene_object& o = widget(parent, std::move(name), p);
+    engine::scene_object& o = widget(parent, name, p);
     disc(o, fill);
     auto& inner =
         menu_kit::add_fill_panel(o, o.name + "_ring", {1, 1, 1, 0.12f}, 10.0f, 0.5f * p.size.x - 10.0f);
@@ -752,8 +752,8 @@ void add_chevron(engine::scene_object& on, color c) {
 }
 
 // A widget the guidance moves by its screen position: no anchoring, sized `size`.
-engine::scene_object& free_widget(engine::scene_object& parent, std::string name, vec2 size) {
-    return widget(parent, std::move(name), {{0.0f, 0.0f}, {0.0f, 0.0f}, size});
+engine::scene_object& free_widget(engine::scene_object& parent, std::string_view name, vec2 size) {
+    return widget(parent, name, {{0.0f, 0.0f}, {0.0f, 0.0f}, size});
 }
 
 }  // namespace

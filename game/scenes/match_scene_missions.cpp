@@ -42,8 +42,8 @@ constexpr float lock_area_radius = 70.0f;  // screen pixels around a pirate that
 constexpr float prop_collider_range = 700.0f;
 constexpr float enemy_shot_step = 2.4f;  // units per physics step: 120 units/s
 
-engine::scene_object& child(engine::scene_object& parent, std::string name, vec3 position = vec3(0.0f)) {
-    auto& o = parent.world().create_object(std::move(name), &parent);
+engine::scene_object& child(engine::scene_object& parent, std::string_view name, vec3 position = vec3(0.0f)) {
+    auto& o = parent.world().create_object(name, &parent);
     o.transform().set_position(position);
     return o;
 }

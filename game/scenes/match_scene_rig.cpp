@@ -45,8 +45,8 @@ constexpr vec3 boss_targets[] = {
 // The camera sits behind and above the ship; the lean moves it from there.
 constexpr vec3 camera_mount{0.0f, 0.85f, -3.4f};
 
-engine::scene_object& child(engine::scene_object& parent, std::string name, vec3 position = vec3(0.0f)) {
-    auto& o = parent.world().create_object(std::move(name), &parent);
+engine::scene_object& child(engine::scene_object& parent, std::string_view name, vec3 position = vec3(0.0f)) {
+    auto& o = parent.world().create_object(name, &parent);
     o.transform().local_position = position;
     return o;
 }

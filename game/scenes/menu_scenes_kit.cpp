@@ -46,21 +46,21 @@ private:
 
 // --- Widgets ---------------------------------------------------------------------------
 
-engine::scene_object& add_canvas(engine::world& w, std::string name, int sort_order) {
-    auto& o = w.create_object(std::move(name));
+engine::scene_object& add_canvas(engine::world& w, std::string_view name, int sort_order) {
+    auto& o = w.create_object(name);
     auto& c = o.add_component<engine::canvas>();
     c.sort_order = sort_order;
     return o;
 }
 
-engine::scene_object& add_group(engine::scene_object& parent, std::string name, const placement& p) {
-    auto& o = parent.world().create_object(std::move(name), &parent);
+engine::scene_object& add_group(engine::scene_object& parent, std::string_view name, const placement& p) {
+    auto& o = parent.world().create_object(name, &parent);
     placed(o, p);
     return o;
 }
 
-engine::scene_object& add_fill_group(engine::scene_object& parent, std::string name, float inset) {
-    auto& o = parent.world().create_object(std::move(name), &parent);
+engine::scene_object& add_fill_group(engine::scene_object& parent, std::string_view name, float inset) {
+    auto& o = parent.world().create_object(name, &parent);
     filled(o, inset);
     return o;
 }
@@ -104,18 +104,18 @@ void add_wheel_steps(engine::scene_object& o, engine::widget_action back, engine
     };
 }
 
-engine::image& add_panel(engine::scene_object& parent, std::string name, const placement& p, color fill,
+engine::image& add_panel(engine::scene_object& parent, std::string_view name, const placement& p, color fill,
                          float corner_radius) {
-    auto& o = add_group(parent, std::move(name), p);
+    auto& o = add_group(parent, name, p);
     auto& img = o.add_component<engine::image>();
     img.color = fill;
     img.corner_radius = corner_radius;
     return img;
 }
 
-engine::image& add_fill_panel(engine::scene_object& parent, std::string name, color fill, float inset,
+engine::image& add_fill_panel(engine::scene_object& parent, std::string_view name, color fill, float inset,
                               float corner_radius) {
-    auto& o = add_fill_group(parent, std::move(name), inset);
+    auto& o = add_fill_group(parent, name, inset);
     auto& img = o.add_component<engine::image>();
     img.color = fill;
     img.corner_radius = corner_radius;
@@ -156,10 +156,10 @@ void set_focus_step(engine::scene_object& control, float step) {
     item->slider_step = step;
 }
 
-engine::text_label& add_label(engine::scene_object& parent, std::string name, std::string text,
+engine::text_label& add_label(engine::scene_object& parent, std::string_view name, std::string text,
                               const placement& p, float font_size, color colour,
                               engine::text_label::alignment align) {
-    auto& o = add_group(parent, std::move(name), p);
+    auto& o = add_group(parent, name, p);
     auto& label = o.add_component<engine::text_label>();
     label.text = std::move(text);
     label.font_size = font_size;
@@ -168,10 +168,10 @@ engine::text_label& add_label(engine::scene_object& parent, std::string name, st
     return label;
 }
 
-engine::text_label& add_fill_label(engine::scene_object& parent, std::string name, std::string text,
+engine::text_label& add_fill_label(engine::scene_object& parent, std::string_view name, std::string text,
                                    float font_size, color colour, engine::text_label::alignment align,
                                    float margin) {
-    auto& o = parent.world().create_object(std::move(name), &parent);
+    auto& o = parent.world().create_object(name, &parent);
     o.add_component<engine::rect_transform>().stretch(vec2(0.0f), vec2(1.0f), vec2(margin, 0.0f),
                                                       vec2(margin, 0.0f));
     auto& label = o.add_component<engine::text_label>();
@@ -182,11 +182,11 @@ engine::text_label& add_fill_label(engine::scene_object& parent, std::string nam
     return label;
 }
 
-button_widget add_button(engine::scene_object& parent, std::string name, std::string caption,
+button_widget add_button(engine::scene_object& parent, const std::string& name, std::string caption,
                          const placement& p, engine::widget_action action, const button_style& style) {
     button_widget b;
     const std::string text_name = name + "_text";
-    b.object = &add_group(parent, std::move(name), p);
+    b.object = &add_group(parent, name, p);
     b.background = &b.object->add_component<engine::image>();
     b.background->color = style.fill;
     b.background->corner_radius = style.corner_radius;
@@ -202,9 +202,10 @@ button_widget add_button(engine::scene_object& parent, std::string name, std::st
     return b;
 }
 
-slider_widget add_slider(engine::scene_object& parent, std::string name, const placement& p, float value) {
+slider_widget add_slider(engine::scene_object& parent, std::string_view name, const placement& p,
+                         float value) {
     slider_widget s;
-    s.object = &add_group(parent, std::move(name), p);
+    s.object = &add_group(parent, name, p);
     auto& track = s.object->add_component<engine::image>();
     track.color = {0.02f, 0.04f, 0.1f, 0.95f};
     track.corner_radius = p.size.y * 0.5f;

@@ -59,13 +59,13 @@ struct placement {
 };
 
 // A screen canvas at the root of a widget tree.
-engine::scene_object& add_canvas(engine::world& w, std::string name, int sort_order = 0);
+engine::scene_object& add_canvas(engine::world& w, std::string_view name, int sort_order = 0);
 // An empty widget rectangle (a group of widgets to show and hide together).
-engine::scene_object& add_group(engine::scene_object& parent, std::string name, const placement& p);
+engine::scene_object& add_group(engine::scene_object& parent, std::string_view name, const placement& p);
 // An empty rectangle stretched over its parent, inset by `inset` on every side.
-engine::scene_object& add_fill_group(engine::scene_object& parent, std::string name, float inset = 0.0f);
+engine::scene_object& add_fill_group(engine::scene_object& parent, std::string_view name, float inset = 0.0f);
 // A filled rounded rectangle.
-engine::image& add_panel(engine::scene_object& parent, std::string name, const placement& p, color fill,
+engine::image& add_panel(engine::scene_object& parent, std::string_view name, const placement& p, color fill,
                          float corner_radius = 18.0f);
 // A horizontal scroll view on `viewport` over `content`, with a scroll bar named `bar_name`
 // placed under `bar_parent`, and the snapping of its cards (mission list, weapon list).
@@ -73,15 +73,15 @@ void add_snapping_scroll(engine::scene_object& viewport, engine::scene_object& c
                          engine::scene_object& bar_parent, const std::string& bar_name, const placement& bar,
                          float corner_radius);
 // A full-size rectangle over its parent (a frame, a shade, a highlight).
-engine::image& add_fill_panel(engine::scene_object& parent, std::string name, color fill, float inset = 0.0f,
-                              float corner_radius = 18.0f);
+engine::image& add_fill_panel(engine::scene_object& parent, std::string_view name, color fill,
+                              float inset = 0.0f, float corner_radius = 18.0f);
 engine::text_label& add_label(
-    engine::scene_object& parent, std::string name, std::string text, const placement& p,
+    engine::scene_object& parent, std::string_view name, std::string text, const placement& p,
     float font_size = body_font, color colour = colours::text,
     engine::text_label::alignment align = engine::text_label::alignment::middle_center);
 // A label stretched over its parent, with side margins.
 engine::text_label& add_fill_label(
-    engine::scene_object& parent, std::string name, std::string text, float font_size = body_font,
+    engine::scene_object& parent, std::string_view name, std::string text, float font_size = body_font,
     color colour = colours::text,
     engine::text_label::alignment align = engine::text_label::alignment::middle_center, float margin = 12.0f);
 
@@ -105,7 +105,7 @@ struct button_widget {
     engine::text_label* caption = nullptr;  // on a child named "<name>_text"
 };
 // A labelled button whose click runs `action`.
-button_widget add_button(engine::scene_object& parent, std::string name, std::string caption,
+button_widget add_button(engine::scene_object& parent, const std::string& name, std::string caption,
                          const placement& p, engine::widget_action action, const button_style& style = {});
 
 struct slider_widget {
@@ -114,7 +114,8 @@ struct slider_widget {
     engine::image* fill = nullptr;  // the filled part left of the handle
 };
 // A horizontal slider (a scroll bar with a round handle) showing `value` in [0, 1].
-slider_widget add_slider(engine::scene_object& parent, std::string name, const placement& p, float value);
+slider_widget add_slider(engine::scene_object& parent, std::string_view name, const placement& p,
+                         float value);
 
 // Keyboard and gamepad play of a screen or panel: a focus scope on `root` over the controls
 // beneath it, with its highlight (a gold frame) added as the root's last child so that it

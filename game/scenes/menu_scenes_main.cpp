@@ -23,16 +23,18 @@ using engine::vec2;
 using engine::vec3;
 
 // A player ship with its engine flames, as the display groups fly it.
-engine::scene_object& display_ship(engine::scene_object& group, std::string name, int model, vec3 offset) {
-    auto& ship = group.world().create_object(std::move(name), &group);
+engine::scene_object& display_ship(engine::scene_object& group, std::string_view name, int model,
+                                   vec3 offset) {
+    auto& ship = group.world().create_object(name, &group);
     ship.transform().local_position = offset;
     art::add_player_ship_model(ship, model);
     art::add_engine_flames(ship, model);
     return ship;
 }
 
-engine::scene_object& display_pirate(engine::scene_object& group, std::string name, int look, vec3 offset) {
-    auto& ship = group.world().create_object(std::move(name), &group);
+engine::scene_object& display_pirate(engine::scene_object& group, std::string_view name, int look,
+                                     vec3 offset) {
+    auto& ship = group.world().create_object(name, &group);
     ship.transform().local_position = offset;
     art::add_pirate_ship_model(ship, look,
                                std::string(art::pirate_body_prefix) + "display_" + std::to_string(look));

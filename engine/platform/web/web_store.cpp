@@ -2,10 +2,23 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace engine::platform {
+
+namespace {
+
+// Floats compare by their bits: the same NaN again is no change, -0 after 0 is one.
+// (The browser's libc++ has no std::bit_cast.)
+std::uint32_t float_bits(float f) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+}  // namespace
 
 std::string web_store::encode(const value& v) {
     if (!v.is_float) return "i:" + std::to_string(v.int_value);
@@ -69,7 +82,7 @@ void web_store::set(std::string_view key, const value& v) {
     if (it == values_.end())
         it = values_.emplace(std::string(key), v).first;
     else if (it->second.is_float == v.is_float &&
-             (v.is_float ? std::memcmp(&it->second.float_value, &v.float_value, sizeof(float)) == 0
+             (v.is_float ? float_bits(it->second.float_value) == float_bits(v.float_value)
                          : it->second.int_value == v.int_value))
         return;  // unchanged: nothing to write
     it->second = v;
