@@ -96,9 +96,10 @@ reverb::reverb(float size, float damping, float mix, float rate)
     constexpr int allpass_lengths[2] = {556, 441};
     const float scale = rate / 44100.0f * (0.7f + 0.6f * std::clamp(size, 0.0f, 1.0f));
     for (int i = 0; i < 4; ++i)
-        combs_[i].line.assign(std::size_t(std::max(1.0f, comb_lengths[i] * scale)), 0.0f);
+        combs_[i].line.assign(std::size_t(std::max(1.0f, static_cast<float>(comb_lengths[i]) * scale)), 0.0f);
     for (int i = 0; i < 2; ++i)
-        allpasses_[i].line.assign(std::size_t(std::max(1.0f, allpass_lengths[i] * rate / 44100.0f)), 0.0f);
+        allpasses_[i].line.assign(
+            std::size_t(std::max(1.0f, static_cast<float>(allpass_lengths[i]) * rate / 44100.0f)), 0.0f);
 }
 
 float reverb::process(float x) {

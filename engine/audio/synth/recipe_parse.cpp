@@ -47,8 +47,13 @@ public:
         for (const auto& [key, value] : j.items()) {
             if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
                 std::string list;
-                for (auto a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
-                fail("unknown key \"" + key + "\" (known: " + list + ")");
+                for (auto a : allowed) {
+                    if (!list.empty()) list += ", ";
+                    list += a;
+                }
+                std::string message = "unknown key \"" + key;
+                message.append("\" (known: ").append(list).append(")");
+                fail(message);
             }
         }
     }

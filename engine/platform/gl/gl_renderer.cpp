@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/platform/contract.h"
+#include "engine/platform/gl/gl_buffer_offset.h"
 #include "engine/platform/gl/gl_shaders.h"
 #include "engine/render/texture.h"
 
@@ -208,13 +209,13 @@ gl_renderer::gl_renderer(const std::string& font_path, int msaa_samples)
     glBindBuffer(GL_ARRAY_BUFFER, particle_buffer_);
     constexpr GLsizei sprite_stride = sizeof(particle_sprite);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sprite_stride, reinterpret_cast<void*>(0));
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sprite_stride, gl_buffer_offset(0));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sprite_stride,
-                          reinterpret_cast<void*>(offsetof(particle_sprite, colour)));
+                          gl_buffer_offset(offsetof(particle_sprite, colour)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sprite_stride,
-                          reinterpret_cast<void*>(offsetof(particle_sprite, stretch)));
+                          gl_buffer_offset(offsetof(particle_sprite, stretch)));
     for (GLuint a = 0; a < 3; ++a) glVertexAttribDivisor(a, 1);
 
     glGenVertexArrays(1, &ui_vao_);
@@ -228,7 +229,7 @@ gl_renderer::gl_renderer(const std::string& font_path, int msaa_samples)
     std::size_t offset = 0;
     for (GLuint a = 0; a < 6; ++a) {
         glEnableVertexAttribArray(a);
-        glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, ui_stride, reinterpret_cast<void*>(offset));
+        glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, ui_stride, gl_buffer_offset(offset));
         offset += static_cast<std::size_t>(sizes[a]) * sizeof(float);
     }
     glBindVertexArray(0);
@@ -454,13 +455,11 @@ gl_renderer::gpu_mesh& gl_renderer::mesh_for(mesh_handle handle) {
     constexpr GLsizei stride = sizeof(mesh_vertex);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(mesh_vertex, position)));
+                          gl_buffer_offset(offsetof(mesh_vertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(mesh_vertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, gl_buffer_offset(offsetof(mesh_vertex, normal)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(mesh_vertex, tint)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, gl_buffer_offset(offsetof(mesh_vertex, tint)));
     for (GLuint a = 3; a < 11; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
@@ -655,12 +654,11 @@ void gl_renderer::draw_batches(const std::vector<mesh_batch>& batches, const ren
         const std::size_t base = first * stride;
         for (GLuint c = 0; c < 4; ++c)
             glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+                                  gl_buffer_offset(base + std::size_t{c} * 4 * sizeof(float)));
         for (GLuint c = 0; c < 3; ++c)
             glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
-        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(base + 25 * sizeof(float)));
+                                  gl_buffer_offset(base + (16 + c * 3) * sizeof(float)));
+        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, gl_buffer_offset(base + 25 * sizeof(float)));
         const material& mat = b.material;
         glUniform4f(mesh_program_.uniform("u_base_color"), linear(mat.base_color.r), linear(mat.base_color.g),
                     linear(mat.base_color.b), mat.base_color.a);
@@ -908,7 +906,7 @@ void gl_renderer::draw_ui(const ui_draw_list& ui, int width, int height) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, r.texture);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.quads * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(r.first_quad * 6 * sizeof(std::uint32_t)));
+                       gl_buffer_offset(r.first_quad * 6 * sizeof(std::uint32_t)));
         count_draw(static_cast<long long>(r.quads) * 2);
     }
     glActiveTexture(GL_TEXTURE0);

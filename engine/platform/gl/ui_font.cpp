@@ -255,8 +255,8 @@ void ui_font::layout(const ui_item& item, std::vector<glyph_quad>& out) {
                 glyph_quad q;
                 q.min = {x + c.xoff * scale, baseline - c.yoff2 * scale};
                 q.max = {x + c.xoff2 * scale, baseline - c.yoff * scale};
-                q.uv_min = {c.x0 / atlas, c.y1 / atlas};
-                q.uv_max = {c.x1 / atlas, c.y0 / atlas};
+                q.uv_min = {static_cast<float>(c.x0) / atlas, static_cast<float>(c.y1) / atlas};
+                q.uv_max = {static_cast<float>(c.x1) / atlas, static_cast<float>(c.y0) / atlas};
                 out.push_back(q);
             }
             x += c.xadvance * scale;

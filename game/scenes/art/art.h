@@ -109,9 +109,9 @@ const enemy_layout& boss_layout(int look);
 // A pirate ship of look 0..3. Its body is a child called `body_name`, which must begin
 // with "pirate_drone_" (the lock-on finds pirates by that prefix); throws
 // std::invalid_argument otherwise.
-model add_pirate_ship_model(engine::scene_object& parent, int look, std::string body_name);
+model add_pirate_ship_model(engine::scene_object& parent, int look, const std::string& body_name);
 // A boss of look 0..2: the same contract as a pirate, about six times the size.
-model add_boss_model(engine::scene_object& parent, int look, std::string body_name);
+model add_boss_model(engine::scene_object& parent, int look, const std::string& body_name);
 // Breakable props: a child named "drone_model" / "satellite_model".
 model add_drone_model(engine::scene_object& parent, int look);
 model add_satellite_model(engine::scene_object& parent, int look);

@@ -207,7 +207,7 @@ int wrap_index(int index, int count) {
 
 namespace game::art::detail {
 
-model add_vehicle(engine::scene_object& parent, std::string child_name, const std::string& key,
+model add_vehicle(engine::scene_object& parent, std::string_view child_name, const std::string& key,
                   const vehicle_model& vehicle, const engine::material& hull, engine::color glass_tint,
                   engine::color glow, float glow_intensity) {
     auto part = [&vehicle](std::span<const mesh_part> which) {
@@ -218,7 +218,7 @@ model add_vehicle(engine::scene_object& parent, std::string child_name, const st
     const engine::mesh_handle glow_mesh = shared_mesh(key + "/glow", part(vehicle.glow));
 
     model m;
-    m.root = &add_child(parent, std::move(child_name));
+    m.root = &add_child(parent, child_name);
     m.body = &add_renderer(*m.root, hull_mesh, hull);
     if (const auto* g = engine::mesh_library::get(glass_mesh); g && !g->vertices.empty())
         add_mesh_child(*m.root, "glass", glass_mesh, glass_material(glass_tint));

@@ -93,7 +93,7 @@ namespace game::art::detail {
 // Registers the parts of a vehicle under "<key>/hull", "<key>/glass" and "<key>/glow" and
 // adds them under a new child of `parent`: the hull on the child, glass and glow on
 // grandchildren. The model is built at most once per key.
-model add_vehicle(engine::scene_object& parent, std::string child_name, const std::string& key,
+model add_vehicle(engine::scene_object& parent, std::string_view child_name, const std::string& key,
                   const vehicle_model& vehicle, const engine::material& hull, engine::color glass_tint,
                   engine::color glow, float glow_intensity);
 

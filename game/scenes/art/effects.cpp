@@ -32,8 +32,8 @@ constexpr std::array<weapon_look, weapon_look_count> weapon_looks = {{
     {"Storm Battery", {0.92f, 0.97f, 1.0f, 1}, {0.4f, 0.75f, 1.0f, 1}, 0.4f, 0.08f},
 }};
 
-engine::particle_emitter& emitter_child(engine::scene_object& parent, std::string name) {
-    return add_child(parent, std::move(name)).add_component<engine::particle_emitter>();
+engine::particle_emitter& emitter_child(engine::scene_object& parent, std::string_view name) {
+    return add_child(parent, name).add_component<engine::particle_emitter>();
 }
 
 // The effects, each emitter by itself. Lengths are per unit of the effect's size.

@@ -512,7 +512,7 @@ const std::array<enemy_entry, boss_look_count>& bosses() {
 }
 
 model add_enemy(engine::scene_object& parent, const char* family, int index, const enemy_entry& e,
-                std::string body_name) {
+                const std::string& body_name) {
     if (!std::string_view(body_name).starts_with(pirate_body_prefix))
         throw std::invalid_argument("art: a pirate's body must be named \"" +
                                     std::string(pirate_body_prefix) + "...\", got \"" + body_name + "\"");
@@ -522,9 +522,8 @@ model add_enemy(engine::scene_object& parent, const char* family, int index, con
     engine::material hull = hull_material(0.55f, 0.5f);
     hull.emissive = pirate_rim;
     hull.emissive_intensity = pirate_rim_intensity;
-    model m =
-        add_vehicle(parent, std::move(body_name), std::string("art/") + family + "/" + std::to_string(index),
-                    e.model, hull, {0.4f, 0.05f, 0.05f, 1}, pirate_glow, pirate_glow_intensity);
+    model m = add_vehicle(parent, body_name, std::string("art/") + family + "/" + std::to_string(index),
+                          e.model, hull, {0.4f, 0.05f, 0.05f, 1}, pirate_glow, pirate_glow_intensity);
     // Far away a pirate is drawn no smaller than a readable ship: its hull height covers at
     // least this share of the view's height, a boss's more. Drawing only: the collider and
     // the transforms stay as they are.
@@ -546,14 +545,14 @@ const enemy_layout& boss_layout(int look) {
     return bosses()[static_cast<std::size_t>(wrap_index(look, boss_look_count))].layout;
 }
 
-model add_pirate_ship_model(engine::scene_object& parent, int look, std::string body_name) {
+model add_pirate_ship_model(engine::scene_object& parent, int look, const std::string& body_name) {
     const int i = wrap_index(look, pirate_look_count);
-    return add_enemy(parent, "pirate", i, pirates()[static_cast<std::size_t>(i)], std::move(body_name));
+    return add_enemy(parent, "pirate", i, pirates()[static_cast<std::size_t>(i)], body_name);
 }
 
-model add_boss_model(engine::scene_object& parent, int look, std::string body_name) {
+model add_boss_model(engine::scene_object& parent, int look, const std::string& body_name) {
     const int i = wrap_index(look, boss_look_count);
-    return add_enemy(parent, "boss", i, bosses()[static_cast<std::size_t>(i)], std::move(body_name));
+    return add_enemy(parent, "boss", i, bosses()[static_cast<std::size_t>(i)], body_name);
 }
 
 model add_drone_model(engine::scene_object& parent, int look) {
