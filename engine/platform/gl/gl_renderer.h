@@ -86,8 +86,10 @@ public:
     ui_font& font() { return font_; }
 
 private:
+    // A mesh's vertex array also holds its own instance buffer, its per-copy attributes set
+    // up once: a batch uploads its copies there and draws, with no attribute set-up of its own.
     struct gpu_mesh {
-        GLuint vao = 0, vertices = 0, indices = 0;
+        GLuint vao = 0, vertices = 0, indices = 0, instances = 0;
         GLsizei index_count = 0;
     };
     struct target {
@@ -121,7 +123,6 @@ private:
     gl_program mesh_program_, sky_program_, bake_program_, particle_program_, down_program_, up_program_,
         composite_program_, ui_program_;
     GLuint empty_vao_ = 0;
-    GLuint instance_buffer_ = 0;
     GLuint particle_vao_ = 0, particle_buffer_ = 0;
     GLuint ui_vao_ = 0, ui_vertices_ = 0, ui_indices_ = 0;
     std::size_t ui_index_capacity_ = 0;
