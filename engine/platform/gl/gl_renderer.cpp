@@ -576,7 +576,7 @@ void gl_renderer::draw_batches(const std::vector<mesh_batch>& batches, const ren
     for (const auto& b : batches) {
         const GLsizei count = static_cast<GLsizei>(b.instances.size());
         if (count == 0 || !mesh_library::get(b.mesh)) continue;
-        const gpu_mesh& m = mesh_for(b.mesh);
+        gpu_mesh& m = mesh_for(b.mesh);
         instance_data_.resize(b.instances.size() * instance_floats);
         float* out = instance_data_.data();
         for (const mesh_instance& i : b.instances) {
@@ -590,8 +590,20 @@ void gl_renderer::draw_batches(const std::vector<mesh_batch>& batches, const ren
         }
         glBindVertexArray(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, m.instances);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data_.size() * sizeof(float)),
-                     instance_data_.data(), GL_STREAM_DRAW);
+        const std::size_t bytes = instance_data_.size() * sizeof(float);
+#ifdef __EMSCRIPTEN__
+        // WebGL copies the data on every call anyway: the buffer grows by doubling and is
+        // written in place, with no new allocation in most frames.
+        if (bytes > m.instance_bytes) {
+            m.instance_bytes = std::max(bytes, m.instance_bytes * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.instance_bytes), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instance_data_.data());
+#else
+        // A fresh store each time, so that the GPU never waits for a draw still reading the last.
+        m.instance_bytes = bytes;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), instance_data_.data(), GL_STREAM_DRAW);
+#endif
         const material& mat = b.material;
         glUniform4f(mesh_program_.uniform("u_base_color"), linear(mat.base_color.r), linear(mat.base_color.g),
                     linear(mat.base_color.b), mat.base_color.a);

@@ -91,6 +91,7 @@ private:
     struct gpu_mesh {
         GLuint vao = 0, vertices = 0, indices = 0, instances = 0;
         GLsizei index_count = 0;
+        std::size_t instance_bytes = 0;  // allocated in the instance buffer
     };
     struct target {
         GLuint fbo = 0, colour = 0, depth = 0;
