@@ -19,9 +19,12 @@ target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${STARW
 add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${STARWARD_WEB_INCLUDE})
 
-# The first throw would abort without these; every file is compiled and linked with them.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# The first throw would abort without exceptions; every file is compiled and linked with
+# them. They are WebAssembly's own: emscripten's JavaScript exceptions (-fexceptions) send
+# every call that may throw past a destructor through a JavaScript trampoline (invoke_*),
+# which cost a large share of each frame's work.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 # emscripten 3.1.6 comes with libc++ 14: the few C++20 pieces it lacks are bridged by
 # cmake/libcxx14/ (a <coroutine> and a header every file sees first).
 include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/cmake/libcxx14)

@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/handle.h"
@@ -295,11 +297,24 @@ T& scene_object::add_component(Args&&... args) {
     return result;
 }
 
+namespace object_detail {
+// dynamic_cast to a final class answers the same as comparing the exact type, which costs
+// far less (dynamic_cast searches the class hierarchy; in the browser build that was a
+// visible share of every frame, the widgets ask for their canvas and rect_transform a lot).
+template <class T>
+T* component_cast(component* c) {
+    if constexpr (std::is_final_v<T> && std::is_base_of_v<component, T>)
+        return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
+}
+}  // namespace object_detail
+
 template <class T>
 T* scene_object::get_component() const {
     for (const auto& c : components_)
         if (!c->destroy_pending_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = object_detail::component_cast<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -308,7 +323,7 @@ void scene_object::get_components(std::vector<T*>& out) const {
     out.clear();
     for (const auto& c : components_)
         if (!c->destroy_pending_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = object_detail::component_cast<T>(c.get())) out.push_back(t);
 }
 
 template <class T>

@@ -374,7 +374,7 @@ T* world::find_component() const {
                 if (!best || c->attach_serial_ < best->attach_serial_) best = c;
                 break;
             }
-    return best ? dynamic_cast<T*>(best) : nullptr;
+    return best ? object_detail::component_cast<T>(best) : nullptr;
 }
 
 template <class T>
@@ -383,7 +383,7 @@ void world::find_components(std::vector<T*>& out) const {
     const type_query& q = query_for<T>();
     for (std::size_t b : q.buckets)
         for (component* c : type_buckets_[b].members)
-            if (eligible(c)) out.push_back(dynamic_cast<T*>(c));
+            if (eligible(c)) out.push_back(object_detail::component_cast<T>(c));
     if (q.buckets.size() > 1)
         std::sort(out.begin(), out.end(), [](const T* a, const T* b) {
             return static_cast<const component*>(a)->attach_serial_ <

@@ -258,9 +258,11 @@ void widget_system::on_scene_unload(world&) {
 // --- drawing ---------------------------------------------------------------------------
 
 std::vector<widget_draw_item> widget_system::draw_list(world& w) {
+    // Laid out once here, parents before children; nothing below moves a widget, so the
+    // order and the rectangles of that layout stand for the whole list.
     update_layout(w);
     std::vector<widget_draw_item> items;
-    for (const ordered_widget& entry : widget_order(w)) {
+    for (const ordered_widget& entry : order_) {
         const scene_object& o = *entry.object;
         const image* img = o.get_component<image>();
         const text_label* txt = o.get_component<text_label>();
@@ -283,7 +285,8 @@ std::vector<widget_draw_item> widget_system::draw_list(world& w) {
                 continue;
             base.model = o.transform().local_to_world();
         } else {
-            const auto r = find_widget_rect(o);
+            const auto* rt = o.get_component<rect_transform>();
+            const auto r = rt ? std::optional<rect>(rt->laid_out_screen_rect()) : find_widget_rect(o);
             if (!r) continue;
             base.area = *r;
             if (const auto clip = mask_clip(o)) {

@@ -147,6 +147,10 @@ rect rect_transform::local_rect() const {
 
 rect rect_transform::screen_rect() const {
     sync_chain();
+    return laid_out_screen_rect();
+}
+
+rect rect_transform::laid_out_screen_rect() const {
     const vec3 position = transform().position();
     const vec3 scale = transform().lossy_scale();
     const rect local = local_rect();

@@ -83,6 +83,9 @@ public:
     rect local_rect() const;
     // The rectangle in screen pixels, scale of the whole parent chain included.
     rect screen_rect() const;
+    // The same without bringing the chain above up to date first: for a pass that follows
+    // widget_system::update_layout with no change between.
+    rect laid_out_screen_rect() const;
 
     // Layout shorthands: fixed size at one anchor point, or stretched between two anchors
     // with insets (left/bottom in min, right/top in max, positive inwards).

@@ -201,7 +201,6 @@ gl_renderer::gl_renderer(const std::string& font_path, int msaa_samples)
     ui_program_ = gl_program("ui", shaders::ui_vs, shaders::ui_fs, native_dialect, true);
 
     glGenVertexArrays(1, &empty_vao_);
-    glGenBuffers(1, &instance_buffer_);
 
     glGenVertexArrays(1, &particle_vao_);
     glGenBuffers(1, &particle_buffer_);
@@ -278,12 +277,12 @@ gl_renderer::~gl_renderer() {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vertices);
         glDeleteBuffers(1, &m.indices);
+        glDeleteBuffers(1, &m.instances);
     }
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t);
     if (nebula_) glDeleteTextures(1, &nebula_);
     if (font_texture_) glDeleteTextures(1, &font_texture_);
     glDeleteTextures(1, &white_texture_);
-    glDeleteBuffers(1, &instance_buffer_);
     glDeleteBuffers(1, &particle_buffer_);
     glDeleteBuffers(1, &ui_vertices_);
     glDeleteBuffers(1, &ui_indices_);
@@ -460,6 +459,17 @@ gl_renderer::gpu_mesh& gl_renderer::mesh_for(mesh_handle handle) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, gl_buffer_offset(offsetof(mesh_vertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, gl_buffer_offset(offsetof(mesh_vertex, tint)));
+    // The copies: model matrix (4 columns), normal matrix (3 columns), tint.
+    glGenBuffers(1, &m.instances);
+    glBindBuffer(GL_ARRAY_BUFFER, m.instances);
+    constexpr GLsizei instance_stride = instance_floats * sizeof(float);
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, instance_stride,
+                              gl_buffer_offset(std::size_t{c} * 4 * sizeof(float)));
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, instance_stride,
+                              gl_buffer_offset((16 + c * 3) * sizeof(float)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, instance_stride, gl_buffer_offset(25 * sizeof(float)));
     for (GLuint a = 3; a < 11; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
@@ -605,26 +615,6 @@ void gl_renderer::draw_into(GLuint output_fbo, const render_frame& frame, int wi
 void gl_renderer::draw_batches(const std::vector<mesh_batch>& batches, const render_frame& frame,
                                bool blended) {
     if (batches.empty()) return;
-    std::size_t total = 0;
-    for (const auto& b : batches) total += b.instances.size();
-    instance_data_.resize(total * instance_floats);
-    float* out = instance_data_.data();
-    for (const auto& b : batches)
-        for (const mesh_instance& i : b.instances) {
-            std::memcpy(out, &i.model[0][0], 16 * sizeof(float));
-            std::memcpy(out + 16, &i.normal[0][0], 9 * sizeof(float));
-            out[25] = linear(i.tint.r);
-            out[26] = linear(i.tint.g);
-            out[27] = linear(i.tint.b);
-            out[28] = i.tint.a;
-            out += instance_floats;
-        }
-    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data_.size() * sizeof(float)), nullptr,
-                 GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instance_data_.size() * sizeof(float)),
-                    instance_data_.data());
-
     mesh_program_.use();
     const light_settings& light = frame.light;
     glUniformMatrix4fv(mesh_program_.uniform("u_view_projection"), 1, GL_FALSE,
@@ -640,39 +630,68 @@ void gl_renderer::draw_batches(const std::vector<mesh_batch>& batches, const ren
     // a software rasteriser builds one variant of the program for both.
     if (blended) glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
 
-    std::size_t first = 0;
-    constexpr GLsizei stride = instance_floats * sizeof(float);
+    // Each call into GL is a call out of wasm in the browser: state a batch shares with the
+    // one before is not set again.
+    GLenum face = GL_CW;
+    glFrontFace(face);
+    int blend_set = -1;
+    float metallic_set = -1, roughness_set = -1;
     for (const auto& b : batches) {
         const GLsizei count = static_cast<GLsizei>(b.instances.size());
-        if (count == 0 || !mesh_library::get(b.mesh)) {
-            first += b.instances.size();
-            continue;
+        if (count == 0 || !mesh_library::get(b.mesh)) continue;
+        gpu_mesh& m = mesh_for(b.mesh);
+        instance_data_.resize(b.instances.size() * instance_floats);
+        float* out = instance_data_.data();
+        for (const mesh_instance& i : b.instances) {
+            std::memcpy(out, &i.model[0][0], 16 * sizeof(float));
+            std::memcpy(out + 16, &i.normal[0][0], 9 * sizeof(float));
+            out[25] = linear(i.tint.r);
+            out[26] = linear(i.tint.g);
+            out[27] = linear(i.tint.b);
+            out[28] = i.tint.a;
+            out += instance_floats;
         }
-        const gpu_mesh& m = mesh_for(b.mesh);
         glBindVertexArray(m.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instance_buffer_);
-        const std::size_t base = first * stride;
-        for (GLuint c = 0; c < 4; ++c)
-            glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride,
-                                  gl_buffer_offset(base + std::size_t{c} * 4 * sizeof(float)));
-        for (GLuint c = 0; c < 3; ++c)
-            glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride,
-                                  gl_buffer_offset(base + (16 + c * 3) * sizeof(float)));
-        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, gl_buffer_offset(base + 25 * sizeof(float)));
+        glBindBuffer(GL_ARRAY_BUFFER, m.instances);
+        const std::size_t bytes = instance_data_.size() * sizeof(float);
+#ifdef __EMSCRIPTEN__
+        // WebGL copies the data on every call anyway: the buffer grows by doubling and is
+        // written in place, with no new allocation in most frames.
+        if (bytes > m.instance_bytes) {
+            m.instance_bytes = std::max(bytes, m.instance_bytes * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.instance_bytes), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instance_data_.data());
+#else
+        // A fresh store each time, so that the GPU never waits for a draw still reading the last.
+        m.instance_bytes = bytes;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), instance_data_.data(), GL_STREAM_DRAW);
+#endif
         const material& mat = b.material;
         glUniform4f(mesh_program_.uniform("u_base_color"), linear(mat.base_color.r), linear(mat.base_color.g),
                     linear(mat.base_color.b), mat.base_color.a);
         set_colour_uniform(mesh_program_.uniform("u_emissive"), mat.emissive, mat.emissive_intensity);
-        glUniform1f(mesh_program_.uniform("u_metallic"), mat.metallic);
-        glUniform1f(mesh_program_.uniform("u_roughness"), mat.roughness);
-        const bool additive = mat.blend == blend_mode::additive;
-        glUniform1i(mesh_program_.uniform("u_blend"), additive ? 1 : blended ? 2 : 0);
-        glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+        if (mat.metallic != metallic_set) {
+            metallic_set = mat.metallic;
+            glUniform1f(mesh_program_.uniform("u_metallic"), mat.metallic);
+        }
+        if (mat.roughness != roughness_set) {
+            roughness_set = mat.roughness;
+            glUniform1f(mesh_program_.uniform("u_roughness"), mat.roughness);
+        }
+        const int blend = mat.blend == blend_mode::additive ? 1 : blended ? 2 : 0;
+        if (blend != blend_set) {
+            blend_set = blend;
+            glUniform1i(mesh_program_.uniform("u_blend"), blend);
+        }
+        if (const GLenum wanted = b.mirrored ? GL_CCW : GL_CW; wanted != face) {
+            face = wanted;
+            glFrontFace(face);
+        }
         glDrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr, count);
         count_draw(static_cast<long long>(m.index_count / 3) * count);
-        first += b.instances.size();
     }
-    glFrontFace(GL_CW);
+    if (face != GL_CW) glFrontFace(GL_CW);
     glBindVertexArray(0);
 }
 

@@ -92,9 +92,12 @@ public:
     ui_font& font() { return font_; }
 
 private:
+    // A mesh's vertex array also holds its own instance buffer, its per-copy attributes set
+    // up once: a batch uploads its copies there and draws, with no attribute set-up of its own.
     struct gpu_mesh {
-        GLuint vao = 0, vertices = 0, indices = 0;
+        GLuint vao = 0, vertices = 0, indices = 0, instances = 0;
         GLsizei index_count = 0;
+        std::size_t instance_bytes = 0;  // allocated in the instance buffer
     };
     struct target {
         GLuint fbo = 0, colour = 0, depth = 0;
@@ -134,7 +137,6 @@ private:
     gl_program mesh_program_, sky_program_, particle_program_, down_program_, up_program_, composite_program_,
         ui_program_;
     GLuint empty_vao_ = 0;
-    GLuint instance_buffer_ = 0;
     GLuint particle_vao_ = 0, particle_buffer_ = 0;
     GLuint ui_vao_ = 0, ui_vertices_ = 0, ui_indices_ = 0;
     std::size_t ui_index_capacity_ = 0;
