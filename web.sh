@@ -21,7 +21,11 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target make_icon starward -j "$jobs"
 cmake --preset web >/dev/null
 tools/web/subset_font.sh build/wasm/font/font.ttf
-cmake --build --preset web --target starward starward_node -j "$jobs"
+# With the tests, their executables are built in the same run: their compiles fill the cores
+# while the game's two executables link.
+targets=(starward starward_node)
+if [ "$mode" = "--test" ] || [ "$mode" = "--unit" ]; then targets+=(wasm_tests); fi
+cmake --build --preset web --target "${targets[@]}" -j "$jobs"
 tools/web/assemble.sh build/wasm build/web
 
 case "$mode" in

@@ -1,10 +1,12 @@
 // What every browser test needs: the site served from build/web on 127.0.0.1 (a small
 // static server inside the test process, so the network can be cut per page), Debian's
-// Chromium started headless by puppeteer-core, and touch helpers that send several
-// fingers at once through the DevTools protocol.
+// Chromium started headless by puppeteer-core (one for all the test files when run.js
+// started it, else one per file), and touch helpers that send several fingers at once
+// through the DevTools protocol.
 import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
+import os from "node:os";
 import { execFileSync } from "node:child_process";
 import puppeteer from "puppeteer-core";
 
@@ -42,6 +44,10 @@ export function findChromium() {
   throw new Error("no chromium on PATH (apt-get install chromium, or set CHROMIUM)");
 }
 
+// A waitForFunction is one DevTools call that lasts as long as its wait (mission 1 to its win
+// takes minutes on a 2-core machine): the calls may take as long as the longest test.
+const protocolTimeout = 900000;
+
 export async function launch(userDataDir) {
   const args = ["--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update",
     "--disable-sync", "--autoplay-policy=no-user-gesture-required", "--enable-unsafe-swiftshader",
@@ -49,8 +55,26 @@ export async function launch(userDataDir) {
     "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"];
   // Chromium refuses to start as root with its sandbox; users' runs keep it.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
-  return puppeteer.launch({ executablePath: findChromium(), headless: true, args, userDataDir,
-    protocolTimeout: 120000 });
+  return puppeteer.launch({ executablePath: findChromium(), headless: true, args, userDataDir, protocolTimeout });
+}
+
+// The Chromium the tests share: run.js starts one and hands its address over in
+// STARWARD_BROWSER_WS; a test file run on its own starts its own. release() disconnects from
+// the shared one, or closes the own one and removes its profile. Every test opens a fresh
+// browser context of its own (browser.createBrowserContext()), so no two see each other's
+// storage, service worker or caches.
+export async function sharedBrowser() {
+  const ws = process.env.STARWARD_BROWSER_WS;
+  if (ws) {
+    const browser = await puppeteer.connect({ browserWSEndpoint: ws, protocolTimeout });
+    return { browser, release: () => browser.disconnect() };
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "starward-chromium-"));
+  const browser = await launch(dir);
+  return { browser, release: async () => {
+    await browser.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  } };
 }
 
 // A phone: touch, mobile viewport, its pixel ratio.

@@ -2,13 +2,15 @@
 // one of mission 18, and a run in a window driven by touch) replay in the browser build, under
 // node (build/wasm/starward_node.js, the desktop's command line with the headless frontend)
 // and in headless Chromium (the page's ?replay=), to the desktop's state hash at every 50th
-// physics step. Run by ./web.sh --test (node --test) against build/web.
-import { test, before, after } from "node:test";
+// physics step. Run by ./web.sh --test (node --test, through run.js) against build/web. The
+// desktop runs, the node replays and the two tests run side by side.
+import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { execFileSync } from "node:child_process";
+import { execFile } from "node:child_process";
+import { promisify } from "node:util";
 import { fileURLToPath } from "node:url";
 import * as h from "./harness.js";
 
@@ -41,20 +43,22 @@ function hashLines(text) {
 }
 
 const recorded = {};
+const run = async (file, args, env) =>
+  (await promisify(execFile)(file, args, { env: { ...process.env, ...env }, maxBuffer: 1 << 26 })).stdout;
 
 before(async () => {
   assert.ok(fs.existsSync(desktop), "build the desktop game first: " + desktop);
   assert.ok(fs.existsSync(nodeBuild), "build the node replayer first: " + nodeBuild);
   fs.writeFileSync(path.join(work, "touch.txt"), touchScript);
   fs.mkdirSync(served, { recursive: true });
-  for (const [name, [args, env]] of Object.entries(runs)) {
+  await Promise.all(Object.entries(runs).map(async ([name, [args, env]]) => {
     const save = fs.mkdtempSync(path.join(work, "save-"));
     const rec = path.join(served, name + ".rec");
-    const out = execFileSync(desktop, [...args, "--save-dir", save, "--data-dir", path.join(top, "data"),
-      "--record", rec, "--hash-every", "50"], { env: { ...process.env, ...env }, maxBuffer: 1 << 26 }).toString();
+    const out = await run(desktop, [...args, "--save-dir", save, "--data-dir", path.join(top, "data"),
+      "--record", rec, "--hash-every", "50"], env);
     recorded[name] = hashLines(out);
     assert.ok(recorded[name].length >= 6, name + ": the desktop run printed too few hashes:\n" + out.slice(-2000));
-  }
+  }));
   assert.ok(fs.readFileSync(path.join(served, "touch.rec"), "utf8").includes(" pointer 2 down "),
     "the window recording holds the touches");
   site = await h.serve(root);
@@ -66,38 +70,37 @@ after(async () => {
   fs.rmSync(served, { recursive: true, force: true });
 });
 
-test("desktop recordings replay under node to the same hashes", { timeout: 300000 }, () => {
-  for (const name of Object.keys(runs)) {
-    const out = execFileSync("node", ["--no-experimental-fetch", nodeBuild, "--headless", "--data-dir",
-      path.join(top, "data"), "--replay", path.join(served, name + ".rec"), "--hash-every", "50"],
-      { maxBuffer: 1 << 26 }).toString();
-    assert.deepEqual(hashLines(out), recorded[name], name);
-  }
-});
+describe("desktop recordings", { concurrency: 2 }, () => {
+  test("desktop recordings replay under node to the same hashes", { timeout: 300000 }, async () => {
+    await Promise.all(Object.keys(runs).map(async (name) => {
+      const out = await run(process.execPath, ["--no-experimental-fetch", nodeBuild, "--headless", "--data-dir",
+        path.join(top, "data"), "--replay", path.join(served, name + ".rec"), "--hash-every", "50"]);
+      assert.deepEqual(hashLines(out), recorded[name], name);
+    }));
+  });
 
-test("desktop recordings replay in headless Chromium to the same hashes", { timeout: 600000 }, async () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "starward-chromium-"));
-  const browser = await h.launch(dir);
-  try {
-    for (const name of Object.keys(runs)) {
-      // A context of its own: an empty save, as the desktop run had.
-      const context = await browser.createBrowserContext();
-      const page = await context.newPage();
-      // The desktop window's size: widget rects, and so touches, are laid out on it.
-      await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
-      const lines = [];
-      page.on("console", (m) => { if (m.text().startsWith("step ")) lines.push(m.text()); });
-      page.on("pageerror", (e) => console.log("page error: " + e.message));
-      await page.goto(site.url + "?replay=replays/" + name + ".rec&hash_every=50");
-      await page.waitForFunction(() => window.Module && Module.exitCode !== undefined,
-        { timeout: 300000, polling: 200 });
-      const code = await page.evaluate(() => Module.exitCode);
-      assert.equal(code, 0, name);
-      assert.deepEqual(hashLines(lines.join("\n")), recorded[name], name);
-      await context.close();
+  test("desktop recordings replay in headless Chromium to the same hashes", { timeout: 600000 }, async () => {
+    const shared = await h.sharedBrowser();
+    try {
+      for (const name of Object.keys(runs)) {
+        // A context of its own: an empty save, as the desktop run had.
+        const context = await shared.browser.createBrowserContext();
+        const page = await context.newPage();
+        // The desktop window's size: widget rects, and so touches, are laid out on it.
+        await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
+        const lines = [];
+        page.on("console", (m) => { if (m.text().startsWith("step ")) lines.push(m.text()); });
+        page.on("pageerror", (e) => console.log("page error: " + e.message));
+        await page.goto(site.url + "?replay=replays/" + name + ".rec&hash_every=50");
+        await page.waitForFunction(() => window.Module && Module.exitCode !== undefined,
+          { timeout: 300000, polling: 200 });
+        const code = await page.evaluate(() => Module.exitCode);
+        assert.equal(code, 0, name);
+        assert.deepEqual(hashLines(lines.join("\n")), recorded[name], name);
+        await context.close();
+      }
+    } finally {
+      await shared.release();
     }
-  } finally {
-    await browser.close();
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
+  });
 });
