@@ -27,6 +27,8 @@ set_target_properties(starward PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY 
 add_executable(starward_node main.cpp options_check.cpp runner.cpp)
 target_link_libraries(starward_node PRIVATE starward_app CLI11::CLI11)
 target_compile_definitions(starward_node PRIVATE STARWARD_VERSION="${PROJECT_VERSION}")
-target_link_options(starward_node PRIVATE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+# Linked at -O1 (objects at -O3 as the page's): the command line runs tests and replays under
+# node, where binaryen's whole-program pass costs a minute of link time and saves little.
+target_link_options(starward_node PRIVATE -O1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=1)
 set_target_properties(starward_node PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
