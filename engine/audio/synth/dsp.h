@@ -3,6 +3,7 @@
 // to make every clip the game plays; they know nothing about recipes or names.
 #pragma once
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <numbers>
 #include <vector>
@@ -162,6 +163,27 @@ public:
         }
         return 0;
     }
+    // The next n levels into out (the same as n calls of next()); a held sustain and the
+    // silence after the release are filled without stepping through the stages.
+    void fill(float* out, int n) {
+        int i = 0;
+        while (i < n) {
+            const long long at = n_;
+            if (at >= attack_ + decay_ && at < gate_) {
+                const int m = int(std::min<long long>(n - i, gate_ - at));
+                for (int k = 0; k < m; ++k) out[i + k] = sustain_;
+                level_ = sustain_;
+                release_from_ = sustain_;
+                n_ += m;
+                i += m;
+            } else if (at >= gate_ + release_) {
+                n_ += n - i;
+                for (; i < n; ++i) out[i] = 0;
+            } else {
+                out[i++] = next();
+            }
+        }
+    }
     // Samples until the envelope is silent for good: the gate and the release, or less for
     // a percussive shape (no sustain) that has decayed to nothing before its gate closes.
     long long length() const {
@@ -197,6 +219,25 @@ public:
         z2_ = b2_ * x - a2_ * y;
         return y;
     }
+    // process() over x[0..n) in place, the state held in registers for the block (the
+    // same samples as n calls of process()).
+    void process_block(float* x, int n) {
+        if (poles_ == 1) {
+            for (int i = 0; i < n; ++i) x[i] = process(x[i]);
+            return;
+        }
+        const float b0 = b0_, b1 = b1_, b2 = b2_, a1 = a1_, a2 = a2_;
+        float z1 = z1_, z2 = z2_;
+        for (int i = 0; i < n; ++i) {
+            const float in = x[i];
+            const float y = b0 * in + z1;
+            z1 = b1 * in - a1 * y + z2;
+            z2 = b2 * in - a2 * y;
+            x[i] = y;
+        }
+        z1_ = z1;
+        z2_ = z2;
+    }
 
 private:
     filter_type type_;
@@ -215,6 +256,10 @@ public:
     explicit distortion(float amount)
         : amount_(amount), norm_(amount > 0 ? 1.0f / std::tanh(1.0f + amount) : 1) {}
     float process(float x) const { return amount_ > 0 ? std::tanh(x * (1.0f + amount_)) * norm_ : x; }
+    void process_block(float* x, int n) const {
+        if (amount_ <= 0) return;
+        for (int i = 0; i < n; ++i) x[i] = std::tanh(x[i] * (1.0f + amount_)) * norm_;
+    }
 
 private:
     float amount_, norm_;

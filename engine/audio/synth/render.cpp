@@ -171,10 +171,15 @@ private:
         // First the per-sample frequency, then each oscillator over the block, then filter,
         // drive and envelope sample by sample.
         double dt[block];
-        for (int i = 0; i < n; ++i) {
-            dt[i] = freq_ / rate_;
-            if (vibrato_) dt[i] *= std::exp2(double(l_->vibrato_depth * vib_.next()) / 12.0);
-            if (at_ + i < sweep_) freq_ = exp_sweep_ ? freq_ * step_mul_ : freq_ + step_add_;
+        if (!vibrato_ && (steady_ || at_ >= sweep_)) {
+            // A steady pitch: the same step for every sample of the block.
+            std::fill(dt, dt + n, freq_ / rate_);
+        } else {
+            for (int i = 0; i < n; ++i) {
+                dt[i] = freq_ / rate_;
+                if (vibrato_) dt[i] *= std::exp2(double(l_->vibrato_depth * vib_.next()) / 12.0);
+                if (at_ + i < sweep_) freq_ = exp_sweep_ ? freq_ * step_mul_ : freq_ + step_add_;
+            }
         }
         std::fill(x, x + n, 0.0f);
         for (std::size_t k = 0; k < oscs_.size(); ++k) {
@@ -185,21 +190,34 @@ private:
             for (int i = 0; i < n; ++i) dts_[std::size_t(i)] = dt[i] * ratios_[k];
             oscs_[k].accumulate(dts_.data(), x, n);
         }
-        for (int i = 0; i < n; ++i) {
-            float v = x[i] * unison_gain_;
-            if (flt_) {
-                const long long at = at_ + i;
-                if (filter_moves_ && (at & 31) == 0) {
-                    const float t = std::min(1.0f, float(at) / float(filter_sweep_));
-                    flt_->set(sweep_value(l_->filter->from, l_->filter->to, t, true), l_->filter->q);
+        // Then the filter, drive and level, each a pass over the block.
+        for (int i = 0; i < n; ++i) x[i] *= unison_gain_;
+        if (flt_) {
+            if (filter_moves_) {
+                // The cutoff moves every 32 samples (on the voice's own clock).
+                for (int i = 0; i < n;) {
+                    const long long at = at_ + i;
+                    if ((at & 31) == 0) {
+                        const float t = std::min(1.0f, float(at) / float(filter_sweep_));
+                        flt_->set(sweep_value(l_->filter->from, l_->filter->to, t, true), l_->filter->q);
+                    }
+                    const int m = std::min(n - i, int(32 - (at & 31)));
+                    flt_->process_block(x + i, m);
+                    i += m;
                 }
-                v = flt_->process(v);
+            } else {
+                flt_->process_block(x, n);
             }
-            v = drive_.process(v);
-            float amp = drone_ ? 1.0f : env_.next();
-            if (tremolo_) amp *= 1.0f - l_->tremolo_depth * (0.5f + 0.5f * trem_.next());
-            x[i] = v * amp * gain_;
         }
+        drive_.process_block(x, n);
+        float amp[block];
+        if (drone_)
+            std::fill(amp, amp + n, 1.0f);
+        else
+            env_.fill(amp, n);
+        if (tremolo_)
+            for (int i = 0; i < n; ++i) amp[i] *= 1.0f - l_->tremolo_depth * (0.5f + 0.5f * trem_.next());
+        for (int i = 0; i < n; ++i) x[i] = x[i] * amp[i] * gain_;
         at_ += n;
     }
 
