@@ -30,7 +30,18 @@ private:
 
 // sin(2 pi x) for x in [0, 1), from a table with linear interpolation (error below 1e-6):
 // music renders millions of sine samples and libm's sin() was most of their cost.
-float sine_cycle(double x);
+struct sine_values {
+    static constexpr int size = 4096;
+    float v[size + 1];
+    sine_values();
+};
+extern const sine_values sine_table;
+inline float sine_cycle(double x) {
+    const double p = x * sine_values::size;
+    const auto i = static_cast<int>(p);
+    const float f = float(p - i);
+    return sine_table.v[i] + (sine_table.v[i + 1] - sine_table.v[i]) * f;
+}
 
 // Band-limited-ish oscillator: saw and square use PolyBLEP so that high laser sweeps do
 // not alias into noise; noise with a frequency becomes sample-and-hold (crunchy, retro).
@@ -81,24 +92,33 @@ public:
     // chosen once per block instead of once per sample.
     void accumulate(const double* dt, float* out, int n) {
         switch (wave_) {
-            case waveform::sine:
+            case waveform::sine: {
+                double p = phase_;
                 for (int i = 0; i < n; ++i) {
-                    out[i] += sine_cycle(phase_);
-                    advance(dt[i]);
+                    out[i] += sine_cycle(p);
+                    p = advanced(p, dt[i]);
                 }
+                phase_ = p;
                 break;
-            case waveform::triangle:
+            }
+            case waveform::triangle: {
+                double p = phase_;
                 for (int i = 0; i < n; ++i) {
-                    out[i] += float(4.0 * std::abs(phase_ - 0.5) - 1.0);
-                    advance(dt[i]);
+                    out[i] += float(4.0 * std::abs(p - 0.5) - 1.0);
+                    p = advanced(p, dt[i]);
                 }
+                phase_ = p;
                 break;
-            case waveform::saw:
+            }
+            case waveform::saw: {
+                double p = phase_;
                 for (int i = 0; i < n; ++i) {
-                    out[i] += float(2.0 * phase_ - 1.0 - poly_blep(phase_, dt[i]));
-                    advance(dt[i]);
+                    out[i] += float(2.0 * p - 1.0 - poly_blep(p, dt[i]));
+                    p = advanced(p, dt[i]);
                 }
+                phase_ = p;
                 break;
+            }
             default:
                 for (int i = 0; i < n; ++i) out[i] += next(dt[i]);
                 break;
@@ -106,9 +126,11 @@ public:
     }
 
 private:
-    void advance(double dt) {
-        phase_ += dt;
-        if (phase_ >= 1.0) phase_ -= phase_ < 2.0 ? 1.0 : std::floor(phase_);
+    void advance(double dt) { phase_ = advanced(phase_, dt); }
+    static double advanced(double p, double dt) {
+        p += dt;
+        if (p >= 1.0) p -= p < 2.0 ? 1.0 : std::floor(p);
+        return p;
     }
 
     // PolyBLEP residual: smooths the step of a saw or square over one sample either side.
@@ -271,6 +293,9 @@ class echo {
 public:
     echo(float delay_seconds, float feedback, float mix, float sample_rate);
     float process(float x);
+    void process_block(float* x, int n) {
+        for (int i = 0; i < n; ++i) x[i] = process(x[i]);
+    }
 
 private:
     std::vector<float> line_;
@@ -284,6 +309,9 @@ class reverb {
 public:
     reverb(float size, float damping, float mix, float sample_rate);
     float process(float x);
+    // process() over x[0..n) in place (the same samples), the delay lines' state in
+    // registers and each line wrapped by a compare.
+    void process_block(float* x, int n);
 
 private:
     struct comb {

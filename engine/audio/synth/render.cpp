@@ -315,6 +315,23 @@ struct fx_unit {
         }
         return x;
     }
+    // process() over x[0..n) in place, the kind chosen once.
+    void process_block(float* x, int n) {
+        switch (kind) {
+            case effect_spec::kind::filter:
+                flt->process_block(x, n);
+                break;
+            case effect_spec::kind::drive:
+                drive.process_block(x, n);
+                break;
+            case effect_spec::kind::echo:
+                ech->process_block(x, n);
+                break;
+            case effect_spec::kind::reverb:
+                rev->process_block(x, n);
+                break;
+        }
+    }
     effect_spec::kind kind;
     distortion drive;
     std::optional<filter> flt;
@@ -461,7 +478,11 @@ bool clip_job::run(long long work) {
                     }
                 }
                 const std::size_t end = std::min(n, s.fx_pos + std::size_t(std::max<long long>(work, 1)));
-                for (std::size_t i = s.fx_pos; i < end; ++i) s.buf[i] = s.fx->process(s.buf[i]);
+                for (std::size_t i = s.fx_pos; i < end;) {
+                    const auto m = std::min<std::size_t>(end - i, 1 << 16);
+                    s.fx->process_block(s.buf.data() + i, int(m));
+                    i += m;
+                }
                 work -= (long long)(end - s.fx_pos);
                 s.work += (long long)(end - s.fx_pos);
                 s.fx_pos = end;
@@ -674,11 +695,8 @@ int music_stream::render(float* out, int n) {
             ++k;
         }
     }
-    for (int i = 0; i < n; ++i) {
-        float x = out[i];
-        for (auto& f : s.fx) x = f.process(x);
-        out[i] = x * score.gain;
-    }
+    for (auto& f : s.fx) f.process_block(out, n);
+    for (int i = 0; i < n; ++i) out[i] *= score.gain;
     s.t += n;
     if (!s.spawning && s.notes.empty() && s.t >= s.base + score.loop) s.finished = true;
     return n;
