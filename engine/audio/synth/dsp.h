@@ -201,6 +201,16 @@ public:
             } else if (at >= gate_ + release_) {
                 n_ += n - i;
                 for (; i < n; ++i) out[i] = 0;
+            } else if (at >= gate_ && at < gate_ + release_) {
+                // The release, as next() makes it, with the state kept in registers.
+                const int m = int(std::min<long long>(n - i, gate_ + release_ - at));
+                const float from = release_from_, length = float(release_);
+                for (int k = 0; k < m; ++k) {
+                    const float x = 1.0f - float(at + k - gate_ + 1) / length;
+                    out[i + k] = from * x * x;
+                }
+                n_ += m;
+                i += m;
             } else {
                 out[i++] = next();
             }
