@@ -88,15 +88,15 @@ public:
         return out;
     }
 
-    // Adds n samples to out, the i-th at frequency dt[i] (per sample). The waveform is
-    // chosen once per block instead of once per sample.
-    void accumulate(const double* dt, float* out, int n) {
+    // Adds n samples to out, the i-th at frequency dt[i] * ratio (per sample). The waveform
+    // is chosen once per block instead of once per sample.
+    void accumulate(const double* dt, double ratio, float* out, int n) {
         switch (wave_) {
             case waveform::sine: {
                 double p = phase_;
                 for (int i = 0; i < n; ++i) {
                     out[i] += sine_cycle(p);
-                    p = advanced(p, dt[i]);
+                    p = advanced(p, dt[i] * ratio);
                 }
                 phase_ = p;
                 break;
@@ -105,7 +105,7 @@ public:
                 double p = phase_;
                 for (int i = 0; i < n; ++i) {
                     out[i] += float(4.0 * std::abs(p - 0.5) - 1.0);
-                    p = advanced(p, dt[i]);
+                    p = advanced(p, dt[i] * ratio);
                 }
                 phase_ = p;
                 break;
@@ -113,14 +113,15 @@ public:
             case waveform::saw: {
                 double p = phase_;
                 for (int i = 0; i < n; ++i) {
-                    out[i] += float(2.0 * p - 1.0 - poly_blep(p, dt[i]));
-                    p = advanced(p, dt[i]);
+                    const double d = dt[i] * ratio;
+                    out[i] += float(2.0 * p - 1.0 - poly_blep(p, d));
+                    p = advanced(p, d);
                 }
                 phase_ = p;
                 break;
             }
             default:
-                for (int i = 0; i < n; ++i) out[i] += next(dt[i]);
+                for (int i = 0; i < n; ++i) out[i] += next(dt[i] * ratio);
                 break;
         }
     }

@@ -138,8 +138,6 @@ public:
             flt_->set(l.filter->from, l.filter->q);
         }
         filter_moves_ = l.filter && l.filter->from != l.filter->to;
-        if (std::any_of(ratios_.begin(), ratios_.end(), [](double r) { return r != 1.0; }))
-            dts_.resize(block);
         // Tones matched to whole cycles are the same on both sides of a drone's seam and
         // blend linearly; noise is uncorrelated with itself and needs equal-power weights.
         equal_power_ = l.wave == waveform::noise || !steady_;
@@ -182,14 +180,8 @@ private:
             }
         }
         std::fill(x, x + n, 0.0f);
-        for (std::size_t k = 0; k < oscs_.size(); ++k) {
-            if (ratios_[k] == 1.0) {
-                oscs_[k].accumulate(dt, x, n);
-                continue;
-            }
-            for (int i = 0; i < n; ++i) dts_[std::size_t(i)] = dt[i] * ratios_[k];
-            oscs_[k].accumulate(dts_.data(), x, n);
-        }
+        // (A ratio of 1 leaves dt exactly as it is.)
+        for (std::size_t k = 0; k < oscs_.size(); ++k) oscs_[k].accumulate(dt, ratios_[k], x, n);
         // Then the filter, drive and level, each a pass over the block.
         for (int i = 0; i < n; ++i) x[i] *= unison_gain_;
         if (flt_) {
@@ -235,7 +227,6 @@ private:
     float vib_rate_ = 0;
     std::vector<oscillator> oscs_;
     std::vector<double> ratios_;
-    std::vector<double> dts_;
     float unison_gain_ = 1;
     std::optional<filter> flt_;
 };
