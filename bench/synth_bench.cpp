@@ -102,8 +102,8 @@ int compare(const char* path) {
         const double snr = err > 0 ? 10 * std::log10(sig / err) : INFINITY;
         worst_snr = std::min(worst_snr, snr);
         if (differ) ++worse;
-        std::printf("%-24s %9zu samples  %9zu differ  max |diff| %.3g  SNR %s dB\n", name.c_str(), std::size_t(n),
-                    differ, max_diff, err > 0 ? std::to_string(snr).c_str() : "inf");
+        std::printf("%-24s %9zu samples  %9zu differ  max |diff| %.3g  SNR %s dB\n", name.c_str(),
+                    std::size_t(n), differ, max_diff, err > 0 ? std::to_string(snr).c_str() : "inf");
     }
     std::printf("%d sounds differ; lowest SNR %.1f dB\n", worse, worst_snr);
     return 0;

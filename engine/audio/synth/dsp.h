@@ -2,8 +2,8 @@
 // and the two master effects (echo, reverb). The recipe renderer strings these together
 // to make every clip the game plays; they know nothing about recipes or names.
 #pragma once
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <vector>
