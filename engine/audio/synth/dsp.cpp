@@ -10,26 +10,13 @@ long long to_samples(float seconds, float rate) {
     return seconds > 0 ? static_cast<long long>(std::llround(double(seconds) * rate)) : 0;
 }
 
-constexpr int sine_table_size = 4096;
-
-struct sine_table {
-    float v[sine_table_size + 1];
-    sine_table() {
-        for (int i = 0; i <= sine_table_size; ++i)
-            v[i] = float(std::sin(2.0 * std::numbers::pi * double(i) / sine_table_size));
-    }
-};
-
-const sine_table table;
-
 }  // namespace
 
-float sine_cycle(double x) {
-    const double p = x * sine_table_size;
-    const auto i = static_cast<int>(p);
-    const float f = float(p - i);
-    return table.v[i] + (table.v[i + 1] - table.v[i]) * f;
+sine_values::sine_values() {
+    for (int i = 0; i <= size; ++i) v[i] = float(std::sin(2.0 * std::numbers::pi * double(i) / size));
 }
+
+const sine_values sine_table;
 
 envelope::envelope(const adsr& s, float gate_seconds, float rate)
     : attack_(std::max(1LL, to_samples(s.attack, rate))),
@@ -119,6 +106,49 @@ float reverb::process(float x) {
         wet = buffered - wet;
     }
     return x + mix_ * wet;
+}
+
+void reverb::process_block(float* x, int n) {
+    float* cl[4];
+    std::size_t cp[4], cn[4];
+    float cs[4];
+    for (int k = 0; k < 4; ++k) {
+        cl[k] = combs_[k].line.data();
+        cp[k] = combs_[k].pos;
+        cn[k] = combs_[k].line.size();
+        cs[k] = combs_[k].store;
+    }
+    float* al[2];
+    std::size_t ap[2], an[2];
+    for (int k = 0; k < 2; ++k) {
+        al[k] = allpasses_[k].line.data();
+        ap[k] = allpasses_[k].pos;
+        an[k] = allpasses_[k].line.size();
+    }
+    const float keep = 1.0f - damp_, damp = damp_, feedback = feedback_, mix = mix_;
+    for (int i = 0; i < n; ++i) {
+        const float in = x[i] * 0.3f;
+        float wet = 0;
+        for (int k = 0; k < 4; ++k) {
+            const float y = cl[k][cp[k]];
+            cs[k] = y * keep + cs[k] * damp;
+            cl[k][cp[k]] = in + cs[k] * feedback;
+            if (++cp[k] == cn[k]) cp[k] = 0;
+            wet += y;
+        }
+        for (int k = 0; k < 2; ++k) {
+            const float buffered = al[k][ap[k]];
+            al[k][ap[k]] = wet + buffered * 0.5f;
+            if (++ap[k] == an[k]) ap[k] = 0;
+            wet = buffered - wet;
+        }
+        x[i] = x[i] + mix * wet;
+    }
+    for (int k = 0; k < 4; ++k) {
+        combs_[k].pos = cp[k];
+        combs_[k].store = cs[k];
+    }
+    for (int k = 0; k < 2; ++k) allpasses_[k].pos = ap[k];
 }
 
 }  // namespace engine::synth

@@ -2,6 +2,7 @@
 // and the two master effects (echo, reverb). The recipe renderer strings these together
 // to make every clip the game plays; they know nothing about recipes or names.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -29,7 +30,18 @@ private:
 
 // sin(2 pi x) for x in [0, 1), from a table with linear interpolation (error below 1e-6):
 // music renders millions of sine samples and libm's sin() was most of their cost.
-float sine_cycle(double x);
+struct sine_values {
+    static constexpr int size = 4096;
+    float v[size + 1];
+    sine_values();
+};
+extern const sine_values sine_table;
+inline float sine_cycle(double x) {
+    const double p = x * sine_values::size;
+    const auto i = static_cast<int>(p);
+    const float f = float(p - i);
+    return sine_table.v[i] + (sine_table.v[i + 1] - sine_table.v[i]) * f;
+}
 
 // Band-limited-ish oscillator: saw and square use PolyBLEP so that high laser sweeps do
 // not alias into noise; noise with a frequency becomes sample-and-hold (crunchy, retro).
@@ -76,38 +88,50 @@ public:
         return out;
     }
 
-    // Adds n samples to out, the i-th at frequency dt[i] (per sample). The waveform is
-    // chosen once per block instead of once per sample.
-    void accumulate(const double* dt, float* out, int n) {
+    // Adds n samples to out, the i-th at frequency dt[i] * ratio (per sample). The waveform
+    // is chosen once per block instead of once per sample.
+    void accumulate(const double* dt, double ratio, float* out, int n) {
         switch (wave_) {
-            case waveform::sine:
+            case waveform::sine: {
+                double p = phase_;
                 for (int i = 0; i < n; ++i) {
-                    out[i] += sine_cycle(phase_);
-                    advance(dt[i]);
+                    out[i] += sine_cycle(p);
+                    p = advanced(p, dt[i] * ratio);
                 }
+                phase_ = p;
                 break;
-            case waveform::triangle:
+            }
+            case waveform::triangle: {
+                double p = phase_;
                 for (int i = 0; i < n; ++i) {
-                    out[i] += float(4.0 * std::abs(phase_ - 0.5) - 1.0);
-                    advance(dt[i]);
+                    out[i] += float(4.0 * std::abs(p - 0.5) - 1.0);
+                    p = advanced(p, dt[i] * ratio);
                 }
+                phase_ = p;
                 break;
-            case waveform::saw:
+            }
+            case waveform::saw: {
+                double p = phase_;
                 for (int i = 0; i < n; ++i) {
-                    out[i] += float(2.0 * phase_ - 1.0 - poly_blep(phase_, dt[i]));
-                    advance(dt[i]);
+                    const double d = dt[i] * ratio;
+                    out[i] += float(2.0 * p - 1.0 - poly_blep(p, d));
+                    p = advanced(p, d);
                 }
+                phase_ = p;
                 break;
+            }
             default:
-                for (int i = 0; i < n; ++i) out[i] += next(dt[i]);
+                for (int i = 0; i < n; ++i) out[i] += next(dt[i] * ratio);
                 break;
         }
     }
 
 private:
-    void advance(double dt) {
-        phase_ += dt;
-        if (phase_ >= 1.0) phase_ -= phase_ < 2.0 ? 1.0 : std::floor(phase_);
+    void advance(double dt) { phase_ = advanced(phase_, dt); }
+    static double advanced(double p, double dt) {
+        p += dt;
+        if (p >= 1.0) p -= p < 2.0 ? 1.0 : std::floor(p);
+        return p;
     }
 
     // PolyBLEP residual: smooths the step of a saw or square over one sample either side.
@@ -162,6 +186,37 @@ public:
         }
         return 0;
     }
+    // The next n levels into out (the same as n calls of next()); a held sustain and the
+    // silence after the release are filled without stepping through the stages.
+    void fill(float* out, int n) {
+        int i = 0;
+        while (i < n) {
+            const long long at = n_;
+            if (at >= attack_ + decay_ && at < gate_) {
+                const int m = int(std::min<long long>(n - i, gate_ - at));
+                for (int k = 0; k < m; ++k) out[i + k] = sustain_;
+                level_ = sustain_;
+                release_from_ = sustain_;
+                n_ += m;
+                i += m;
+            } else if (at >= gate_ + release_) {
+                n_ += n - i;
+                for (; i < n; ++i) out[i] = 0;
+            } else if (at >= gate_ && at < gate_ + release_) {
+                // The release, as next() makes it, with the state kept in registers.
+                const int m = int(std::min<long long>(n - i, gate_ + release_ - at));
+                const float from = release_from_, length = float(release_);
+                for (int k = 0; k < m; ++k) {
+                    const float x = 1.0f - float(at + k - gate_ + 1) / length;
+                    out[i + k] = from * x * x;
+                }
+                n_ += m;
+                i += m;
+            } else {
+                out[i++] = next();
+            }
+        }
+    }
     // Samples until the envelope is silent for good: the gate and the release, or less for
     // a percussive shape (no sustain) that has decayed to nothing before its gate closes.
     long long length() const {
@@ -197,6 +252,25 @@ public:
         z2_ = b2_ * x - a2_ * y;
         return y;
     }
+    // process() over x[0..n) in place, the state held in registers for the block (the
+    // same samples as n calls of process()).
+    void process_block(float* x, int n) {
+        if (poles_ == 1) {
+            for (int i = 0; i < n; ++i) x[i] = process(x[i]);
+            return;
+        }
+        const float b0 = b0_, b1 = b1_, b2 = b2_, a1 = a1_, a2 = a2_;
+        float z1 = z1_, z2 = z2_;
+        for (int i = 0; i < n; ++i) {
+            const float in = x[i];
+            const float y = b0 * in + z1;
+            z1 = b1 * in - a1 * y + z2;
+            z2 = b2 * in - a2 * y;
+            x[i] = y;
+        }
+        z1_ = z1;
+        z2_ = z2;
+    }
 
 private:
     filter_type type_;
@@ -215,6 +289,10 @@ public:
     explicit distortion(float amount)
         : amount_(amount), norm_(amount > 0 ? 1.0f / std::tanh(1.0f + amount) : 1) {}
     float process(float x) const { return amount_ > 0 ? std::tanh(x * (1.0f + amount_)) * norm_ : x; }
+    void process_block(float* x, int n) const {
+        if (amount_ <= 0) return;
+        for (int i = 0; i < n; ++i) x[i] = std::tanh(x[i] * (1.0f + amount_)) * norm_;
+    }
 
 private:
     float amount_, norm_;
@@ -226,6 +304,9 @@ class echo {
 public:
     echo(float delay_seconds, float feedback, float mix, float sample_rate);
     float process(float x);
+    void process_block(float* x, int n) {
+        for (int i = 0; i < n; ++i) x[i] = process(x[i]);
+    }
 
 private:
     std::vector<float> line_;
@@ -239,6 +320,9 @@ class reverb {
 public:
     reverb(float size, float damping, float mix, float sample_rate);
     float process(float x);
+    // process() over x[0..n) in place (the same samples), the delay lines' state in
+    // registers and each line wrapped by a compare.
+    void process_block(float* x, int n);
 
 private:
     struct comb {

@@ -138,8 +138,6 @@ public:
             flt_->set(l.filter->from, l.filter->q);
         }
         filter_moves_ = l.filter && l.filter->from != l.filter->to;
-        if (std::any_of(ratios_.begin(), ratios_.end(), [](double r) { return r != 1.0; }))
-            dts_.resize(block);
         // Tones matched to whole cycles are the same on both sides of a drone's seam and
         // blend linearly; noise is uncorrelated with itself and needs equal-power weights.
         equal_power_ = l.wave == waveform::noise || !steady_;
@@ -171,35 +169,47 @@ private:
         // First the per-sample frequency, then each oscillator over the block, then filter,
         // drive and envelope sample by sample.
         double dt[block];
-        for (int i = 0; i < n; ++i) {
-            dt[i] = freq_ / rate_;
-            if (vibrato_) dt[i] *= std::exp2(double(l_->vibrato_depth * vib_.next()) / 12.0);
-            if (at_ + i < sweep_) freq_ = exp_sweep_ ? freq_ * step_mul_ : freq_ + step_add_;
+        if (!vibrato_ && (steady_ || at_ >= sweep_)) {
+            // A steady pitch: the same step for every sample of the block.
+            std::fill(dt, dt + n, freq_ / rate_);
+        } else {
+            for (int i = 0; i < n; ++i) {
+                dt[i] = freq_ / rate_;
+                if (vibrato_) dt[i] *= std::exp2(double(l_->vibrato_depth * vib_.next()) / 12.0);
+                if (at_ + i < sweep_) freq_ = exp_sweep_ ? freq_ * step_mul_ : freq_ + step_add_;
+            }
         }
         std::fill(x, x + n, 0.0f);
-        for (std::size_t k = 0; k < oscs_.size(); ++k) {
-            if (ratios_[k] == 1.0) {
-                oscs_[k].accumulate(dt, x, n);
-                continue;
-            }
-            for (int i = 0; i < n; ++i) dts_[std::size_t(i)] = dt[i] * ratios_[k];
-            oscs_[k].accumulate(dts_.data(), x, n);
-        }
-        for (int i = 0; i < n; ++i) {
-            float v = x[i] * unison_gain_;
-            if (flt_) {
-                const long long at = at_ + i;
-                if (filter_moves_ && (at & 31) == 0) {
-                    const float t = std::min(1.0f, float(at) / float(filter_sweep_));
-                    flt_->set(sweep_value(l_->filter->from, l_->filter->to, t, true), l_->filter->q);
+        // (A ratio of 1 leaves dt exactly as it is.)
+        for (std::size_t k = 0; k < oscs_.size(); ++k) oscs_[k].accumulate(dt, ratios_[k], x, n);
+        // Then the filter, drive and level, each a pass over the block.
+        for (int i = 0; i < n; ++i) x[i] *= unison_gain_;
+        if (flt_) {
+            if (filter_moves_) {
+                // The cutoff moves every 32 samples (on the voice's own clock).
+                for (int i = 0; i < n;) {
+                    const long long at = at_ + i;
+                    if ((at & 31) == 0) {
+                        const float t = std::min(1.0f, float(at) / float(filter_sweep_));
+                        flt_->set(sweep_value(l_->filter->from, l_->filter->to, t, true), l_->filter->q);
+                    }
+                    const int m = std::min(n - i, int(32 - (at & 31)));
+                    flt_->process_block(x + i, m);
+                    i += m;
                 }
-                v = flt_->process(v);
+            } else {
+                flt_->process_block(x, n);
             }
-            v = drive_.process(v);
-            float amp = drone_ ? 1.0f : env_.next();
-            if (tremolo_) amp *= 1.0f - l_->tremolo_depth * (0.5f + 0.5f * trem_.next());
-            x[i] = v * amp * gain_;
         }
+        drive_.process_block(x, n);
+        float amp[block];
+        if (drone_)
+            std::fill(amp, amp + n, 1.0f);
+        else
+            env_.fill(amp, n);
+        if (tremolo_)
+            for (int i = 0; i < n; ++i) amp[i] *= 1.0f - l_->tremolo_depth * (0.5f + 0.5f * trem_.next());
+        for (int i = 0; i < n; ++i) x[i] = x[i] * amp[i] * gain_;
         at_ += n;
     }
 
@@ -217,7 +227,6 @@ private:
     float vib_rate_ = 0;
     std::vector<oscillator> oscs_;
     std::vector<double> ratios_;
-    std::vector<double> dts_;
     float unison_gain_ = 1;
     std::optional<filter> flt_;
 };
@@ -296,6 +305,23 @@ struct fx_unit {
                 return rev->process(x);
         }
         return x;
+    }
+    // process() over x[0..n) in place, the kind chosen once.
+    void process_block(float* x, int n) {
+        switch (kind) {
+            case effect_spec::kind::filter:
+                flt->process_block(x, n);
+                break;
+            case effect_spec::kind::drive:
+                drive.process_block(x, n);
+                break;
+            case effect_spec::kind::echo:
+                ech->process_block(x, n);
+                break;
+            case effect_spec::kind::reverb:
+                rev->process_block(x, n);
+                break;
+        }
     }
     effect_spec::kind kind;
     distortion drive;
@@ -443,7 +469,11 @@ bool clip_job::run(long long work) {
                     }
                 }
                 const std::size_t end = std::min(n, s.fx_pos + std::size_t(std::max<long long>(work, 1)));
-                for (std::size_t i = s.fx_pos; i < end; ++i) s.buf[i] = s.fx->process(s.buf[i]);
+                for (std::size_t i = s.fx_pos; i < end;) {
+                    const auto m = std::min<std::size_t>(end - i, 1 << 16);
+                    s.fx->process_block(s.buf.data() + i, int(m));
+                    i += m;
+                }
                 work -= (long long)(end - s.fx_pos);
                 s.work += (long long)(end - s.fx_pos);
                 s.fx_pos = end;
@@ -656,11 +686,8 @@ int music_stream::render(float* out, int n) {
             ++k;
         }
     }
-    for (int i = 0; i < n; ++i) {
-        float x = out[i];
-        for (auto& f : s.fx) x = f.process(x);
-        out[i] = x * score.gain;
-    }
+    for (auto& f : s.fx) f.process_block(out, n);
+    for (int i = 0; i < n; ++i) out[i] *= score.gain;
     s.t += n;
     if (!s.spawning && s.notes.empty() && s.t >= s.base + score.loop) s.finished = true;
     return n;
