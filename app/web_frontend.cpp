@@ -47,6 +47,9 @@ web_frontend::~web_frontend() {
 }
 
 bool web_frontend::open(engine::world& w, std::string& problem) {
+    // The debug log (a line per hit, per pickup, ...) stays in memory for the state dump;
+    // the console gets it only when asked (?log=1): writing each line there costs the frame.
+    w.log().set_echo(starward_log_asked() != 0);
     try {
         app_ = std::make_unique<engine::platform::web_app>(options_);
     } catch (const std::exception& e) {
@@ -58,9 +61,6 @@ bool web_frontend::open(engine::world& w, std::string& problem) {
         w.audio().set_backend(std::move(device));
     }
     w.add_system<engine::platform::web_url_opener>();
-    // The debug log (a line per hit, per pickup, ...) stays in memory for the state dump;
-    // the console gets it only when asked (?log=1): writing each line there costs the frame.
-    w.log().set_echo(starward_log_asked() != 0);
     // Sound may only start inside a user gesture; a hidden page is silent and paused.
     app_->on_first_gesture = [this] {
         if (audio_) audio_->resume();

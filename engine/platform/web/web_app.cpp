@@ -39,27 +39,16 @@ void request_fullscreen_landscape() {
 namespace {
 
 // Measuring the canvas (getBoundingClientRect) forces the browser to lay out the page, so it
-// is measured only when its size or the pixel ratio may have changed: these listeners set
-// *flag (an int in the wasm memory) and the next frame reads the size. A ResizeObserver on
-// the canvas sees what the window's events miss (the page's own layout changes); a media
-// query on the current resolution sees a pixel ratio change alone (zoom, another screen).
+// is measured only when its size may have changed: these listeners set *flag (an int in the
+// wasm memory) and the next frame reads the size. A ResizeObserver on the canvas sees what
+// the window's events miss (the page's own layout changes). The pixel ratio alone can
+// change with no event at all (an emulated device, in places a move to another screen):
+// pump_events reads it every frame, which costs no layout.
 // clang-format off
 EM_JS(void, starward_watch_canvas_size, (const char* selector, int* flag), {
     const canvas = document.querySelector(UTF8ToString(selector));
     const mark = function() { HEAP32[flag >> 2] = 1; };
-    const watch = {media : null, observer : null};
-    const ratioChanged = function() {
-        mark();
-        watchRatio();
-    };
-    const watchRatio = function() {
-        if (watch.media) watch.media.removeEventListener("change", ratioChanged);
-        watch.media = null;
-        if (!window.matchMedia) return;
-        watch.media = window.matchMedia("(resolution: " + window.devicePixelRatio + "dppx)");
-        if (watch.media.addEventListener) watch.media.addEventListener("change", ratioChanged);
-        else watch.media = null;  // an old browser: the window's resize covers most of it
-    };
+    const watch = {observer : null};
     window.addEventListener("resize", mark);
     window.addEventListener("orientationchange", mark);
     document.addEventListener("fullscreenchange", mark);
@@ -68,14 +57,12 @@ EM_JS(void, starward_watch_canvas_size, (const char* selector, int* flag), {
         watch.observer = new ResizeObserver(mark);
         watch.observer.observe(canvas);
     }
-    watchRatio();
     watch.stop = function() {
         window.removeEventListener("resize", mark);
         window.removeEventListener("orientationchange", mark);
         document.removeEventListener("fullscreenchange", mark);
         if (window.visualViewport) window.visualViewport.removeEventListener("resize", mark);
         if (watch.observer) watch.observer.disconnect();
-        if (watch.media) watch.media.removeEventListener("change", ratioChanged);
     };
     if (Module["starwardCanvasWatch"]) Module["starwardCanvasWatch"].stop();
     Module["starwardCanvasWatch"] = watch;
@@ -105,7 +92,8 @@ struct web_app::impl {
     void open(web_app& owner);
     void resize();
     void resize_if_changed() {
-        if (size_changed == 0) return;
+        const double dpr = emscripten_get_device_pixel_ratio();
+        if (size_changed == 0 && dpr == device_ratio) return;
         size_changed = 0;
         resize();
     }
@@ -141,6 +129,7 @@ struct web_app::impl {
     vec2 css{1, 1};
     int pixel_w = 1, pixel_h = 1;
     float ratio = 1;
+    double device_ratio = 0;  // window.devicePixelRatio at the last measuring
     activity act;
     bool gestured = false;
     // Set from JavaScript when the canvas may have a new size (starward_watch_canvas_size).
@@ -244,7 +233,8 @@ void web_app::impl::resize() {
     double w = 0, h = 0;
     emscripten_get_element_css_size(options.canvas.c_str(), &w, &h);
     css = vec2(static_cast<float>(std::max(w, 1.0)), static_cast<float>(std::max(h, 1.0)));
-    const float dpr = static_cast<float>(emscripten_get_device_pixel_ratio());
+    device_ratio = emscripten_get_device_pixel_ratio();
+    const float dpr = static_cast<float>(device_ratio);
     ratio = std::min(dpr > 0 ? dpr : 1.0f, options.max_pixel_ratio) * options.render_scale;
     const int pw = std::max(1, static_cast<int>(std::lround(css.x * ratio)));
     const int ph = std::max(1, static_cast<int>(std::lround(css.y * ratio)));
