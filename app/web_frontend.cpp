@@ -16,6 +16,13 @@ namespace starward {
 namespace {
 web_frontend* current = nullptr;  // the page has one
 
+// ?log=1 in the page's address.
+// clang-format off
+EM_JS(int, starward_log_asked, (), {
+    return new URLSearchParams(location.search).get("log") === "1" ? 1 : 0;
+});
+// clang-format on
+
 // The node build of the command line (starward_node, --headless): no page, no sound device,
 // fixed frames, as the desktop's headless runs.
 class headless_frontend final : public frontend {
@@ -40,6 +47,9 @@ web_frontend::~web_frontend() {
 }
 
 bool web_frontend::open(engine::world& w, std::string& problem) {
+    // The debug log (a line per hit, per pickup, ...) stays in memory for the state dump;
+    // the console gets it only when asked (?log=1): writing each line there costs the frame.
+    w.log().set_echo(starward_log_asked() != 0);
     try {
         app_ = std::make_unique<engine::platform::web_app>(options_);
     } catch (const std::exception& e) {

@@ -2,9 +2,9 @@
 // by the browser's animation-frame callback instead of a loop. The page (web/) shows the
 // loading bar and the "tap to play" start. The query string may choose the first scene
 // (?scene=one_way), the seed (?seed=7), the render scale (?scale=0.5) or switch the
-// autopilot on (?bot=1). ?replay=URL&hash_every=N replays a desktop recording (fetched from
-// URL) frame for frame and prints "step S hash H" lines as the desktop does; the page's
-// onGameOver follows its end.
+// autopilot on (?bot=1); ?log=1 echoes the debug log to the console. ?replay=URL&hash_every=N
+// replays a desktop recording (fetched from URL) frame for frame and prints "step S hash H"
+// lines as the desktop does; the page's onGameOver follows its end.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 

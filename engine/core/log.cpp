@@ -2,7 +2,33 @@
 
 #include <cstddef>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace engine {
+
+namespace {
+
+#ifdef __EMSCRIPTEN__
+// emscripten's stderr hands text to the page one character at a time; a line goes to the
+// same place (the page's printErr, node's stderr) in one call.
+// clang-format off
+EM_JS(void, starward_log_line, (const char* text, int length), {
+    err(UTF8ToString(text, length));
+});
+// clang-format on
+#endif
+
+void echo(std::string_view line) {
+#ifdef __EMSCRIPTEN__
+    starward_log_line(line.data(), static_cast<int>(line.size()));
+#else
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+#endif
+}
+
+}  // namespace
 
 debug_log::~debug_log() {
     if (file_) std::fclose(file_);
@@ -24,7 +50,7 @@ void debug_log::write(std::string_view line) {
         spare_.pop_back();
         lines_.back().assign(line);
     }
-    if (echo_) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    if (echo_) echo(line);
     if (file_) {
         std::fprintf(file_, "%.*s\n", static_cast<int>(line.size()), line.data());
         std::fflush(file_);

@@ -5,7 +5,6 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -37,17 +36,67 @@ void request_fullscreen_landscape() {
     starward_request_fullscreen_landscape();
 }
 
+namespace {
+
+// Measuring the canvas (getBoundingClientRect) forces the browser to lay out the page, so it
+// is measured only when its size may have changed: these listeners set *flag (an int in the
+// wasm memory) and the next frame reads the size. A ResizeObserver on the canvas sees what
+// the window's events miss (the page's own layout changes). The pixel ratio alone can
+// change with no event at all (an emulated device, in places a move to another screen):
+// pump_events reads it every frame, which costs no layout.
+// clang-format off
+EM_JS(void, starward_watch_canvas_size, (const char* selector, int* flag), {
+    const canvas = document.querySelector(UTF8ToString(selector));
+    const mark = function() { HEAP32[flag >> 2] = 1; };
+    const watch = {observer : null};
+    window.addEventListener("resize", mark);
+    window.addEventListener("orientationchange", mark);
+    document.addEventListener("fullscreenchange", mark);
+    if (window.visualViewport) window.visualViewport.addEventListener("resize", mark);
+    if (canvas && window.ResizeObserver) {
+        watch.observer = new ResizeObserver(mark);
+        watch.observer.observe(canvas);
+    }
+    watch.stop = function() {
+        window.removeEventListener("resize", mark);
+        window.removeEventListener("orientationchange", mark);
+        document.removeEventListener("fullscreenchange", mark);
+        if (window.visualViewport) window.visualViewport.removeEventListener("resize", mark);
+        if (watch.observer) watch.observer.disconnect();
+    };
+    if (Module["starwardCanvasWatch"]) Module["starwardCanvasWatch"].stop();
+    Module["starwardCanvasWatch"] = watch;
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, starward_unwatch_canvas_size, (), {
+    if (Module["starwardCanvasWatch"]) Module["starwardCanvasWatch"].stop();
+    Module["starwardCanvasWatch"] = null;
+});
+// clang-format on
+
+}  // namespace
+
 struct web_app::impl {
     explicit impl(const web_options& o) : options(o), input(o.window.gamepad_keys) {}
     ~impl();
     void close() {
         emscripten_html5_remove_all_event_listeners();
+        if (watching_size) starward_unwatch_canvas_size();
+        watching_size = false;
         renderer.reset();
         if (context > 0) emscripten_webgl_destroy_context(context);
     }
 
     void open(web_app& owner);
     void resize();
+    void resize_if_changed() {
+        const double dpr = emscripten_get_device_pixel_ratio();
+        if (size_changed == 0 && dpr == device_ratio) return;
+        size_changed = 0;
+        resize();
+    }
     void gesture(bool release) {
         if (!gestured) {
             gestured = true;
@@ -80,8 +129,17 @@ struct web_app::impl {
     vec2 css{1, 1};
     int pixel_w = 1, pixel_h = 1;
     float ratio = 1;
+    double device_ratio = 0;  // window.devicePixelRatio at the last measuring
     activity act;
     bool gestured = false;
+    // Set from JavaScript when the canvas may have a new size (starward_watch_canvas_size).
+    int size_changed = 1;
+    bool watching_size = false;
+    // navigator.getGamepads is costly in some browsers: it is called only while a pad is
+    // connected, and once more after one leaves (so that its held buttons are let go).
+    int pads_connected = 0;
+    bool pads_changed = false;
+    void poll_gamepads(world& w);
 };
 
 namespace {
@@ -95,6 +153,7 @@ web_app::impl& self(void* user) {
 EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* user) {
     auto& s = self(user);
     if (!s.world_) return EM_TRUE;
+    s.resize_if_changed();  // the touch's CSS position is read against the current size
     using phase = web_input_router::touch_phase;
     const phase p = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? phase::start
                     : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? phase::move
@@ -112,6 +171,7 @@ EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* user) {
 EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* user) {
     auto& s = self(user);
     if (!s.world_) return EM_FALSE;
+    s.resize_if_changed();
     const vec2 at(static_cast<float>(e->targetX), static_cast<float>(e->targetY));
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
         s.input.mouse_move(s.world_->input(), at);
@@ -152,9 +212,14 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void* user)
     return EM_FALSE;
 }
 
-EM_BOOL on_resize(int, const EmscriptenUiEvent*, void* user) {
-    self(user).resize();
-    return EM_FALSE;
+EM_BOOL on_gamepad(int type, const EmscriptenGamepadEvent*, void* user) {
+    auto& s = self(user);
+    if (type == EMSCRIPTEN_EVENT_GAMEPADCONNECTED)
+        ++s.pads_connected;
+    else
+        s.pads_connected = std::max(0, s.pads_connected - 1);
+    s.pads_changed = true;
+    return EM_TRUE;
 }
 
 EM_BOOL on_context_lost(int, const void*, void*) {
@@ -168,7 +233,8 @@ void web_app::impl::resize() {
     double w = 0, h = 0;
     emscripten_get_element_css_size(options.canvas.c_str(), &w, &h);
     css = vec2(static_cast<float>(std::max(w, 1.0)), static_cast<float>(std::max(h, 1.0)));
-    const float dpr = static_cast<float>(emscripten_get_device_pixel_ratio());
+    device_ratio = emscripten_get_device_pixel_ratio();
+    const float dpr = static_cast<float>(device_ratio);
     ratio = std::min(dpr > 0 ? dpr : 1.0f, options.max_pixel_ratio) * options.render_scale;
     const int pw = std::max(1, static_cast<int>(std::lround(css.x * ratio)));
     const int ph = std::max(1, static_cast<int>(std::lround(css.y * ratio)));
@@ -216,7 +282,10 @@ void web_app::impl::open(web_app& o) {
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, me, EM_TRUE, on_focus);
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, me, EM_TRUE, on_focus);
     emscripten_set_visibilitychange_callback(me, EM_TRUE, on_visibility);
-    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, me, EM_TRUE, on_resize);
+    emscripten_set_gamepadconnected_callback(me, EM_TRUE, on_gamepad);
+    emscripten_set_gamepaddisconnected_callback(me, EM_TRUE, on_gamepad);
+    starward_watch_canvas_size(canvas, &size_changed);
+    watching_size = true;
     emscripten_set_webglcontextlost_callback(canvas, me, EM_TRUE,
                                              reinterpret_cast<em_webgl_context_callback>(on_context_lost));
     active = this;
@@ -238,28 +307,33 @@ web_app::~web_app() = default;
 void web_app::pump_events(world& w) {
     impl& s = *impl_;
     s.world_ = &w;
-    s.resize();
-    if (emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS) {
-        std::vector<gamepad_snapshot> pads;
-        const int count = emscripten_get_num_gamepads();
-        for (int i = 0; i < count; ++i) {
-            EmscriptenGamepadEvent g;
-            if (emscripten_get_gamepad_status(i, &g) != EMSCRIPTEN_RESULT_SUCCESS || !g.connected) continue;
-            if (std::strcmp(g.mapping, "standard") != 0) continue;  // unknown layouts: no guessing
-            gamepad_snapshot pad;
-            pad.index = g.index;
-            pad.buttons.assign(g.analogButton, g.analogButton + g.numButtons);
-            pad.axes.assign(g.axis, g.axis + g.numAxes);
-            pads.push_back(std::move(pad));
-        }
-        s.input.gamepads(w.input(), pads);
-    }
+    s.resize_if_changed();
+    if (s.pads_connected > 0 || s.pads_changed) s.poll_gamepads(w);
     w.set_screen_size(vec2(static_cast<float>(s.pixel_w), static_cast<float>(s.pixel_h)));
+}
+
+void web_app::impl::poll_gamepads(world& w) {
+    pads_changed = false;
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+    std::vector<gamepad_snapshot> pads;
+    const int count = emscripten_get_num_gamepads();
+    for (int i = 0; i < count; ++i) {
+        EmscriptenGamepadEvent g;
+        if (emscripten_get_gamepad_status(i, &g) != EMSCRIPTEN_RESULT_SUCCESS || !g.connected) continue;
+        if (std::strcmp(g.mapping, "standard") != 0) continue;  // unknown layouts: no guessing
+        gamepad_snapshot pad;
+        pad.index = g.index;
+        pad.buttons.assign(g.analogButton, g.analogButton + g.numButtons);
+        pad.axes.assign(g.axis, g.axis + g.numAxes);
+        pads.push_back(std::move(pad));
+    }
+    input.gamepads(w.input(), pads);
 }
 
 void web_app::render(world& w) {
     impl& s = *impl_;
-    const auto start = std::chrono::steady_clock::now();
+    // One clock read serves the resolution governor and the drawing's own time.
+    const double start_ms = emscripten_get_now();
     emscripten_webgl_make_context_current(s.context);
     int full = w.store().read_int("full_resolution");
     if (full != 0 && full != 1) {
@@ -269,7 +343,7 @@ void web_app::render(world& w) {
         s.warned_full_resolution = true;
         full = 0;
     }
-    const double now_ms = emscripten_get_now();
+    const double now_ms = start_ms;
     if (full == 0) {
         // The whole interval since the last drawn frame: the game's step and the drawing.
         if (s.last_render_ms > 0)
@@ -285,7 +359,7 @@ void web_app::render(world& w) {
     s.last_frame = &frame;
     s.renderer->draw(frame, s.pixel_w, s.pixel_h);
     s.renderer->present(s.pixel_w, s.pixel_h);
-    const auto end = std::chrono::steady_clock::now();
+    const double end_ms = emscripten_get_now();
     frame_statistics& st = s.stats;
     st.draw_calls = s.renderer->counters().draw_calls;
     st.triangles = s.renderer->counters().triangles;
@@ -294,7 +368,7 @@ void web_app::render(world& w) {
     st.culled = frame.counts.culled;
     st.particles = frame.counts.particles;
     st.ui_items = static_cast<int>(frame.ui.items.size());
-    st.cpu_ms = std::chrono::duration<double, std::milli>(end - start).count();
+    st.cpu_ms = end_ms - start_ms;
     const std::string counter = std::to_string(st.draw_calls) + " draw calls";
     for (frame_rate_counter* fps : w.find_components<frame_rate_counter>()) fps->extra_text = counter;
 }
