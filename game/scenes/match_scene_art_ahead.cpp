@@ -21,6 +21,9 @@ using model_maker = std::function<void(engine::scene_object&)>;
 // The models, the slowest (the planets) first.
 std::vector<model_maker> match_models() {
     std::vector<model_maker> out;
+    out.reserve(art::planet_style_count + art::boss_look_count + art::pirate_look_count +
+                art::player_ship_count + art::drone_look_count + art::satellite_look_count +
+                art::asteroid_variant_count + 8);
     for (int style = 0; style < art::planet_style_count; ++style)
         out.emplace_back([style](engine::scene_object& o) { art::add_planet_model(o, style, 30.0f, true); });
     for (int look = 0; look < art::boss_look_count; ++look)
