@@ -222,6 +222,17 @@ describe("the page in headless Chromium", { concurrency }, () => {
         assert.equal(await cutOff(page), "", `match at ${w}x${hgt}@${dpr}`);
         await page.close();
       }
+      // Turning an open page (no reload): the canvas is measured again, the pixel ratio too.
+      const page = await openGame(context, "", [915, 412, 2]);
+      const canvasSize = () => page.evaluate(() => [document.getElementById("canvas").width,
+        document.getElementById("canvas").height]);
+      for (const [w, hgt, dpr] of [[412, 915, 3], [915, 412, 1], [915, 412, 2]]) {
+        await h.phone(page, w, hgt, dpr);
+        await h.frames(page, 2);
+        assert.deepEqual(await canvasSize(), [w * Math.min(dpr, 2), hgt * Math.min(dpr, 2)], `turned to ${w}x${hgt}@${dpr}`);
+        assert.equal(await page.$eval("#rotate", (e) => getComputedStyle(e).display), w > hgt ? "none" : "flex");
+      }
+      await page.close();
     });
   });
 
