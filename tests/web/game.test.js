@@ -134,7 +134,11 @@ describe("the page in headless Chromium", { concurrency }, () => {
       figures.median_work_mission_1_ms = h.median(mission.work);
       figures.median_long_frame_mission_1_ms = h.median(mission.long.map((f) => f.ms));
       fs.writeFileSync(path.join(root, "../web-shots/win.png"), await page.screenshot());
-      await h.frames(page, 5);
+      // The score is paid when the win panel's buttons come up, a moment after the panel.
+      await page.waitForFunction((b) => {
+        const v = localStorage.getItem("starward:user_price");
+        return v !== null && v.startsWith("i:") && Number(v.slice(2)) > b;
+      }, { timeout: 120000, polling: 100 }, balance).catch(() => {});
       const paid = await h.storedInt(page, "user_price");
       assert.ok(paid > balance, "the win pays the balance: " + balance + " -> " + paid);
 
