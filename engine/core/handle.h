@@ -36,10 +36,10 @@ public:
         free_.push_back(p);
     }
     std::size_t size() const { return size_; }
-    // Keeps a quarter of the blocks in use spare (made now if missing), so that a burst of
+    // Keeps an eighth of the blocks in use spare (made now if missing), so that a burst of
     // new ones (a volley of shots) is served without allocating; nothing for a size not in use.
     void keep_spare() {
-        const std::size_t want = std::min((live_ + 3) / 4, max_kept);
+        const std::size_t want = std::min((live_ + 7) / 8, max_kept);
         if (free_.size() >= want) return;
         free_.reserve(want);
         while (free_.size() < want) free_.push_back(::operator new(size_));
