@@ -1,6 +1,7 @@
 // Weak references to scene objects and components. A reference that outlives its
 // target reads as absent (nullptr) for every holder, instead of dangling.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -20,12 +21,14 @@ public:
         for (void* p : free_) ::operator delete(p);
     }
     void* take() {
+        ++live_;
         if (free_.empty()) return ::operator new(size_);
         void* p = free_.back();
         free_.pop_back();
         return p;
     }
     void give_back(void* p) {
+        --live_;
         if (free_.size() >= max_kept) {
             ::operator delete(p);
             return;
@@ -33,10 +36,19 @@ public:
         free_.push_back(p);
     }
     std::size_t size() const { return size_; }
+    // Keeps an eighth of the blocks in use spare (made now if missing), so that a burst of
+    // new ones (a volley of shots) is served without allocating; nothing for a size not in use.
+    void keep_spare() {
+        const std::size_t want = std::min((live_ + 7) / 8, max_kept);
+        if (free_.size() >= want) return;
+        free_.reserve(want);
+        while (free_.size() < want) free_.push_back(::operator new(size_));
+    }
 
 private:
     static constexpr std::size_t max_kept = 1 << 16;
     std::size_t size_;
+    std::size_t live_ = 0;
     std::vector<void*> free_;
 };
 

@@ -219,10 +219,14 @@ block_recycler* blocks_of(recyclers& by_size, std::size_t size) {
     return r;
 }
 
-block_recycler* component_blocks(std::size_t size) {
+recyclers& component_recyclers() {
     // Live to the very end: components of static worlds may go after other statics.
     static auto* by_size = new recyclers(largest_recycled / block_step + 1, nullptr);
-    return blocks_of(*by_size, size);
+    return *by_size;
+}
+
+block_recycler* component_blocks(std::size_t size) {
+    return blocks_of(component_recyclers(), size);
 }
 
 // Routine frames keep blocks of their own, so that frames made ahead stay for routines.
@@ -235,6 +239,11 @@ block_recycler* routine_blocks(std::size_t size) {
 void* component::operator new(std::size_t size) {
     if (block_recycler* r = component_blocks(size)) return r->take();
     return ::operator new(size);
+}
+
+void component::keep_spare_blocks() {
+    for (block_recycler* r : component_recyclers())
+        if (r) r->keep_spare();
 }
 
 void component::operator delete(void* p, std::size_t size) {

@@ -207,6 +207,8 @@ public:
     // copied before takes the memory of one destroyed since.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size);
+    // Tops up the spare blocks of every component size in use (see block_recycler).
+    static void keep_spare_blocks();
     ~component() override = default;
 
     scene_object& object() const { return *object_; }

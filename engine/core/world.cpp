@@ -436,6 +436,18 @@ void world::run_every_frame() {
     }
 }
 
+void world::keep_headroom() {
+    const auto grow = [](auto& v, std::size_t least) {
+        const std::size_t want = std::max(least, 2 * v.size());
+        if (v.capacity() < want) v.reserve(want);
+    };
+    grow(components_, 256);
+    for (auto& b : type_buckets_) grow(b.members, 4);
+    grow(pending_create_, 64);
+    grow(pending_start_, 64);
+    component::keep_spare_blocks();
+}
+
 void world::advance(float unscaled_delta) {
     finish_build();
     ++frame_;
@@ -448,6 +460,7 @@ void world::advance(float unscaled_delta) {
     for (auto& s : systems_) s->on_input(*this);
     run_starts();
 
+    keep_headroom();
     accumulator_ += delta_;
     int steps = 0;
     while (accumulator_ >= fixed_delta_ && steps < config_.max_physics_steps) {

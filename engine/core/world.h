@@ -266,6 +266,9 @@ private:
     double schedule_base() const { return in_physics_step_ ? step_time_ : game_time_; }
     void resume_routines();
     void end_of_frame();
+    // Before a frame's steps: the component lists get room for twice their size, so that
+    // objects made inside the steps (shots, debris) find it there.
+    void keep_headroom();
     void destroy_now(scene_object& o);
     void mark_destroy(scene_object& o);
     void clear_scene();

@@ -322,7 +322,33 @@ const std::vector<collision_space::pair>& collision_space::find_pairs() {
         return x.order_a != y.order_a ? x.order_a < y.order_a : x.order_b < y.order_b;
     });
     for (const found_pair& f : found_) pairs_.push_back(f.p);
+    peak_pairs_ = std::max(peak_pairs_, found_.size());
     return pairs_;
+}
+
+void collision_space::keep_headroom() {
+    // Below these sizes a table is not worth watching; they cost a few kilobytes.
+    constexpr std::size_t min_proxies = 64, min_pairs = 64;
+    const auto grow = [](auto& v, std::size_t want) {
+        if (v.capacity() < want) v.reserve(want);
+    };
+    const std::size_t proxies = std::max(min_proxies, 2 * slots_.size());
+    grow(slots_, proxies);
+    grow(bounds_, proxies);
+    grow(body_, proxies);
+    grow(layer_, proxies);
+    grow(level_, proxies);
+    grow(free_, proxies);
+    grow(live_, proxies);
+    // build_grid sizes the entries to eight a proxy, or doubles past the end (+16).
+    const std::size_t entries = std::max(8 * proxies, 2 * entries_.size() + 16);
+    grow(entries_, entries);
+    grow(next_, entries);
+    grow(crowded_, entries);
+    grow(head_, std::bit_ceil(2 * entries));
+    const std::size_t pairs = std::max(min_pairs, 2 * peak_pairs_);
+    grow(found_, pairs);
+    grow(pairs_, pairs);
 }
 
 }  // namespace engine

@@ -53,6 +53,11 @@ public:
     // one has a body and the two bodies differ. Sorted by (order of a, order of b).
     const std::vector<pair>& find_pairs();
 
+    // Grows every table to twice the largest size it has needed so far (proxies, grid
+    // entries, pairs), so that a fight reaching a new peak finds the room already there.
+    // Meant for the frame phase, between physics steps; nothing changes but capacities.
+    void keep_headroom();
+
     const world_shape& shape(proxy_id id) const { return slots_[id].shape; }
     const vec3& sweep(proxy_id id) const { return slots_[id].sweep; }
     const bounds3& bounds(proxy_id id) const { return bounds_[id]; }
@@ -111,6 +116,7 @@ private:
     std::vector<found_pair> found_;
     std::vector<pair> pairs_;
     std::uint32_t bucket_bits_ = 0;
+    std::size_t peak_pairs_ = 0;
     std::uint32_t occupied_levels_ = 0;
     float base_cell_ = 0.0f;
     float cell_[max_levels] = {};

@@ -252,6 +252,7 @@ struct physics_system::impl {
     std::vector<area_record> areas;
     std::vector<std::uint32_t> free_areas;
     std::vector<pair_state> pairs, next_pairs;
+    std::size_t peak_pairs = 0;
     std::vector<pair_state> area_pairs, next_area_pairs;
 
     // Event lists by nesting depth: a handler can cause a delivery inside a delivery (a scene
@@ -635,6 +636,26 @@ struct physics_system::impl {
         });
     }
 
+    // Between frames' steps: room for twice the colliders, bodies and pairs seen so far, so
+    // that the steps of a fight growing to a new peak allocate nothing.
+    void keep_headroom() {
+        const auto grow = [](auto& v, std::size_t want) {
+            if (v.capacity() < want) v.reserve(want);
+        };
+        space.keep_headroom();
+        grow(colliders, std::max<std::size_t>(64, 2 * colliders.size()));
+        grow(bodies, std::max<std::size_t>(32, 2 * bodies.size()));
+        grow(free_bodies, bodies.capacity());
+        peak_pairs = std::max({peak_pairs, pairs.size(), next_pairs.size()});
+        const std::size_t pair_room = std::max<std::size_t>(64, 2 * peak_pairs);
+        grow(pairs, pair_room);
+        grow(next_pairs, pair_room);
+        // A step's events are its changed pairs; deliveries one level down end a destroyed
+        // object's pairs.
+        grow(event_pool[0], pair_room);
+        grow(event_pool[1], pair_room);
+    }
+
     // --- queries -----------------------------------------------------------------------
 
     // Calls fn(record, collider, shape) for every collider a query may see.
@@ -724,6 +745,7 @@ void physics_system::on_physics_step(world& w, float fixed_delta) {
 void physics_system::on_late_frame(world& w) {
     impl_->attach(w);
     impl_->late_frame(w);
+    impl_->keep_headroom();
 }
 
 void physics_system::on_object_destroyed(world& w, scene_object& o) {

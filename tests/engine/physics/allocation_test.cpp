@@ -126,3 +126,46 @@ TEST(PhysicsAllocations, TheCollisionCoreAllocatesNothingOnceWarm) {
 }
 
 }  // namespace
+
+// A fight reaching a new peak: after keep_headroom (called between frames), the scene may
+// grow by nearly a third (proxies created, placed, destroyed, pairs found) without allocating.
+TEST(PhysicsAllocations, TheCollisionCoreGrowsIntoItsHeadroomWithoutAllocating) {
+    collision_space space;
+    random_generator rng(5);
+    std::vector<collision_space::proxy_id> ids;
+    auto add = [&](int i) {
+        // Packed tightly so that the grid's entries and the pairs grow with the proxies.
+        const vec3 at(rng.range(-20.0f, 20.0f), rng.range(-20.0f, 20.0f), rng.range(-20.0f, 20.0f));
+        const auto id = space.create(std::uint64_t(i));
+        space.place(id, make_sphere(at, rng.range(0.5f, 2.0f)), vec3(0.3f, 0, 0), 0, std::uint32_t(i));
+        ids.push_back(id);
+    };
+    for (int i = 0; i < 300; ++i) add(i);
+    const std::size_t warm_pairs = space.find_pairs().size();
+    space.keep_headroom();
+    ids.reserve(1000);
+    const std::size_t before = allocations.load();
+    for (int i = 300; i < 390; ++i) add(i);
+    const std::size_t peak_pairs = space.find_pairs().size();
+    for (int i = 0; i < 100; ++i) space.destroy(ids[std::size_t(i)]);
+    space.find_pairs();
+    EXPECT_EQ(allocations.load() - before, 0u);
+    EXPECT_GT(peak_pairs, warm_pairs) << "the grown scene should hold more pairs";
+
+    // Without the headroom the same growth allocates: the test sees the tables grow.
+    collision_space cold;
+    for (int i = 0; i < 300; ++i) {
+        const auto id = cold.create(std::uint64_t(i));
+        cold.place(id, make_sphere(vec3(float(i % 10), float(i / 10 % 10), float(i / 100)), 1.0f), vec3(0.0f),
+                   0, std::uint32_t(i));
+    }
+    cold.find_pairs();
+    const std::size_t cold_before = allocations.load();
+    for (int i = 300; i < 450; ++i) {
+        const auto id = cold.create(std::uint64_t(i));
+        cold.place(id, make_sphere(vec3(float(i % 10), float(i / 10 % 10), float(i / 100)), 1.0f), vec3(0.0f),
+                   0, std::uint32_t(i));
+    }
+    cold.find_pairs();
+    EXPECT_GT(allocations.load() - cold_before, 0u);
+}
