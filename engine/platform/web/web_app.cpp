@@ -79,7 +79,7 @@ EM_JS(void, starward_unwatch_canvas_size, (), {
 }  // namespace
 
 struct web_app::impl {
-    explicit impl(const web_options& o) : options(o), input(o.window.gamepad_keys) {}
+    explicit impl(const web_options& o) : options(o), governor(governor_settings()), input(o.window.gamepad_keys) {}
     ~impl();
     void close() {
         emscripten_html5_remove_all_event_listeners();
@@ -117,8 +117,11 @@ struct web_app::impl {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
     std::unique_ptr<gl_renderer> renderer;
     // The 3D scene's resolution adapts to the frame rate, as on the desktop, unless the
-    // player asks for full resolution ("full_resolution" = 1).
+    // player asks for full resolution ("full_resolution" = 1). Below the scene's floor the
+    // whole canvas shrinks too (see governor_settings), unless the page fixed its scale.
+    static resolution_governor::settings governor_settings();
     resolution_governor governor;
+    float canvas_scale = 1.0f;  // the governor's canvas scale that the drawing buffer has
     double last_render_ms = 0;
     bool warned_full_resolution = false;
     const render_frame* last_frame = nullptr;  // the extractor's, valid until the next render
@@ -229,19 +232,41 @@ EM_BOOL on_context_lost(int, const void*, void*) {
 
 }  // namespace
 
+// A phone's GPU (and the software rasteriser of a machine without one) pays for every pixel
+// of the full-size passes, the composite and the widgets, however small the scene is drawn:
+// there the canvas shrinks too. Its floor, half the capped pixel ratio, is one drawing-buffer
+// pixel per CSS pixel on a phone (DPR 2 and up), where the HUD's text stays as sharp as on a
+// plain screen; on a DPR 1 screen it is half, soft but readable at the HUD's sizes. Far-off
+// frames (3 times the budget on a software GPU) go to what fits at once: a step at a time
+// would spend seconds at a few frames a second.
+resolution_governor::settings web_app::impl::governor_settings() {
+    resolution_governor::settings s;
+    s.canvas_floor = 0.5f;
+    s.far_miss = 1.5f;
+    return s;
+}
+
+// clang-format off
+EM_JS(void, starward_report_render_scale, (double scale), {
+    Module["starwardRenderScale"] = scale;  // the page's tests relate the canvas's size to it
+});
+// clang-format on
+
 void web_app::impl::resize() {
     double w = 0, h = 0;
     emscripten_get_element_css_size(options.canvas.c_str(), &w, &h);
     css = vec2(static_cast<float>(std::max(w, 1.0)), static_cast<float>(std::max(h, 1.0)));
     device_ratio = emscripten_get_device_pixel_ratio();
     const float dpr = static_cast<float>(device_ratio);
-    ratio = std::min(dpr > 0 ? dpr : 1.0f, options.max_pixel_ratio) * options.render_scale;
+    canvas_scale = governor.canvas_scale();
+    ratio = std::min(dpr > 0 ? dpr : 1.0f, options.max_pixel_ratio) * options.render_scale * canvas_scale;
     const int pw = std::max(1, static_cast<int>(std::lround(css.x * ratio)));
     const int ph = std::max(1, static_cast<int>(std::lround(css.y * ratio)));
     if (pw != pixel_w || ph != pixel_h) emscripten_set_canvas_element_size(options.canvas.c_str(), pw, ph);
     pixel_w = pw;
     pixel_h = ph;
     input.set_geometry(css, vec2(static_cast<float>(pw), static_cast<float>(ph)));
+    starward_report_render_scale(options.render_scale * canvas_scale);
 }
 
 void web_app::impl::open(web_app& o) {
@@ -354,6 +379,9 @@ void web_app::render(world& w) {
         s.renderer->set_scene_scale(1.0f);
     }
     s.last_render_ms = now_ms;
+    // A new canvas scale takes effect at the next pump_events, before the world lays out its
+    // widgets for the new size.
+    if (s.governor.canvas_scale() != s.canvas_scale) s.size_changed = 1;
     const vec2 size(static_cast<float>(s.pixel_w), static_cast<float>(s.pixel_h));
     const render_frame& frame = s.extractor.extract(w, size);
     s.last_frame = &frame;
@@ -375,6 +403,8 @@ void web_app::render(world& w) {
 
 void web_app::set_render_scale(float scale) {
     impl_->options.render_scale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
+    // The page's own choice is kept as it is: the governor no longer shrinks the canvas.
+    impl_->governor.set_canvas_floor(1.0f);
     impl_->resize();
 }
 std::vector<std::string> web_app::texts_past_the_edges() {
@@ -403,7 +433,7 @@ std::vector<std::string> web_app::texts_past_the_edges() {
 }
 
 float web_app::render_scale() const {
-    return impl_->options.render_scale;
+    return impl_->options.render_scale * impl_->canvas_scale;
 }
 float web_app::pixel_ratio() const {
     return impl_->ratio;

@@ -9,7 +9,10 @@
 //     app.on_release = [&] { run_a_frame_now(); };  // inside the tap's own event handler
 //
 // The canvas's drawing buffer follows its CSS size times the device pixel ratio, capped at
-// max_pixel_ratio (fill rate is what limits a phone), times the render scale.
+// max_pixel_ratio (fill rate is what limits a phone), times the render scale. The render
+// scale adapts: where frames miss their budget with the 3D scene at its lowest resolution,
+// the resolution governor shrinks the whole canvas in steps (down to half) and grows it back
+// when there is room again. set_render_scale fixes it instead (the page's ?scale=).
 #pragma once
 #include <functional>
 #include <memory>
@@ -28,7 +31,7 @@ struct web_options {
     window_options window;
     std::string canvas = "#canvas";  // CSS selector of the page's canvas
     float max_pixel_ratio = 2.0f;
-    float render_scale = 1.0f;  // a further factor on the drawing buffer's size (0.25 .. 1)
+    float render_scale = 1.0f;  // a fixed factor on the drawing buffer's size (0.25 .. 1)
 };
 
 class web_app {
@@ -46,8 +49,9 @@ public:
     void pump_events(world& w);
     void render(world& w);
 
+    // A fixed render scale (0.25 .. 1); the governor leaves the canvas's size alone from then on.
     void set_render_scale(float scale);
-    float render_scale() const;
+    float render_scale() const;  // in use: the fixed one times the governor's canvas scale
     float pixel_ratio() const;  // drawing-buffer pixels per CSS pixel in use
     int width() const;          // drawing buffer size in pixels
     int height() const;
