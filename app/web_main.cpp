@@ -37,18 +37,21 @@ EM_JS(char*, starward_query, (const char* name), {
 // clang-format off
 EM_JS(void, starward_frame_report, (double since_last_ms, double work_ms, double render_ms, int first), {
     const stats = Module["starwardStats"] ||
-                  (Module["starwardStats"] = {frames : 0, work : [], render : [], longest : 0});
+                  (Module["starwardStats"] = {frames : 0, work : [], render : [], intervals : [], longest : 0});
     stats.frames += 1;
     stats.work.push(work_ms);
     stats.render.push(render_ms);
+    stats.intervals = stats.intervals || [];
+    if (!first) stats.intervals.push(since_last_ms);
     if (stats.work.length > 4000) stats.work.shift();
     if (stats.render.length > 4000) stats.render.shift();
+    if (stats.intervals.length > 20000) stats.intervals.shift();
     if (!first) stats.longest = Math.max(stats.longest, since_last_ms);
     // Frames over 50 ms, with the wasm work in them and the scene, for finding stalls.
     if (!first && since_last_ms > 50) {
         stats.long = stats.long || [];
         if (stats.long.length < 100)
-            stats.long.push({frame : stats.frames, ms : since_last_ms, work : work_ms, scene : Module["ccall"]("starward_scene", "string", [], [])});
+            stats.long.push({frame : stats.frames, ms : since_last_ms, work : work_ms, work_before : stats.work[stats.work.length - 2], render : render_ms, scale : Module["starwardRenderScale"], scene : Module["ccall"]("starward_scene", "string", [], [])});
     }
     if (first && Module["onGameReady"]) Module["onGameReady"]();
 });
@@ -75,11 +78,15 @@ bool replaying = false;
 
 // One frame; false once the run is over (the player chose QUIT, or a replay ended). A
 // replay runs as many recorded frames as fit into 30 ms of each animation frame, so that
-// a long recording does not take as long as it took to play.
-bool frame() {
+// a long recording does not take as long as it took to play. A frame run inside a tap's
+// event handler is not drawn (the next animation frame is, moments later): drawing twice
+// in one display interval doubles that interval where the GPU is the limit. Only drawn
+// frames are reported, so the intervals are the ones on screen.
+bool frame(bool drawn = true) {
     if (!game_session) return false;
     const double start = emscripten_get_now();
     starward::web_frontend* page = starward::current_web_frontend();
+    if (page) page->draw = drawn;
     bool running = game_session->step();
     if (page) page->draw = false;
     while (running && replaying && emscripten_get_now() - start < 30) running = game_session->step();
@@ -91,6 +98,7 @@ bool frame() {
         starward_stopped(code);
         return false;
     }
+    if (!drawn) return true;
     const double end = emscripten_get_now();
     starward::web_frontend* fe = starward::current_web_frontend();
     starward_frame_report(first_frame ? 0 : start - last_start, end - start,
@@ -196,7 +204,7 @@ void start_game() {
     }
     starward::web_frontend& fe = *starward::current_web_frontend();
     // What a tap's release does (a click opening the privacy page) runs inside its event.
-    fe.app().on_release = [] { frame(); };
+    fe.app().on_release = [] { frame(false); };
     fe.on_activity_changed = pause_match_when_hidden;
     // ?scale=0.5 draws at half the resolution (slow phones); 1 is the default.
     if (const std::string scale = query("scale"); !scale.empty())

@@ -64,6 +64,22 @@ async function tapToPlay(page) {
   return cdp;
 }
 
+// The drawing buffer's size with the render scale in use at the same moment (the resolution
+// governor shrinks the canvas where frames miss their budget; ?scale= fixes it).
+function canvasNow(page) {
+  return page.evaluate(() => ({ size: [document.getElementById("canvas").width, document.getElementById("canvas").height],
+    scale: Module.starwardRenderScale }));
+}
+
+// The canvas is its CSS size times the pixel ratio, capped at 2, times a render scale on the
+// governor's grid (1, 0.875, ... down to its floor, 0.5).
+async function assertCanvasFollows(page, w, hgt, dpr, message) {
+  const { size, scale } = await canvasNow(page);
+  assert.ok(scale >= 0.5 && scale <= 1 && Number.isInteger((1 - scale) / 0.125), `${message}: render scale ${scale}`);
+  const ratio = Math.min(dpr, 2) * scale;
+  assert.deepEqual(size, [Math.round(w * ratio), Math.round(hgt * ratio)], `${message} (render scale ${scale})`);
+}
+
 async function tapWidget(page, cdp, name) {
   const at = await h.waitWidget(page, name);
   await h.tap(cdp, at.x, at.y);
@@ -89,11 +105,10 @@ describe("the page in headless Chromium", { concurrency }, () => {
       // The mission at a pixel ratio of 1: the same game and touches at a quarter of the pixels.
       await h.phone(page, 915, 412, 1);
       await h.frames(page, 2);
-      assert.deepEqual(await page.evaluate(() => [document.getElementById("canvas").width,
-        document.getElementById("canvas").height]), [915, 412], "the canvas follows the new pixel ratio");
+      await assertCanvasFollows(page, 915, 412, 1, "the canvas follows the new pixel ratio");
       const cdp = await tapToPlay(page);
       const balance = (await h.state(page)).prefs.int.user_price ?? 0;
-      await page.evaluate(() => { Object.assign(Module.starwardStats, { longest: 0, long: [], work: [], render: [] }); });
+      await page.evaluate(() => { Object.assign(Module.starwardStats, { longest: 0, long: [], work: [], render: [], intervals: [] }); });
       await tapWidget(page, cdp, "start_button");
       await h.waitScene(page, "one_way");
 
@@ -128,8 +143,13 @@ describe("the page in headless Chromium", { concurrency }, () => {
       figures.longest_frame_mission_1_ms = await page.evaluate(() => Module.starwardStats.longest);
       // The frame interval on SwiftShader is mostly the software rasteriser; the stalls the
       // game itself causes are its wasm work per frame.
-      const mission = await page.evaluate(() => ({ long: Module.starwardStats.long || [], work: Module.starwardStats.work }));
+      const mission = await page.evaluate(() => ({ long: Module.starwardStats.long || [], work: Module.starwardStats.work,
+        intervals: Module.starwardStats.intervals }));
       figures.long_frames_mission_1 = mission.long.length;
+      figures.frame_interval_p50_mission_1_ms = h.quantile(mission.intervals, 0.5);
+      figures.frame_interval_p95_mission_1_ms = h.quantile(mission.intervals, 0.95);
+      figures.frames_mission_1 = mission.intervals.length;
+      if (mission.long.length) console.log("frames over 50 ms in mission 1: " + JSON.stringify(mission.long));
       figures.longest_work_mission_1_ms = Math.max(...mission.work);
       figures.median_work_mission_1_ms = h.median(mission.work);
       figures.median_long_frame_mission_1_ms = h.median(mission.long.map((f) => f.ms));
@@ -148,14 +168,16 @@ describe("the page in headless Chromium", { concurrency }, () => {
     });
   });
 
+  // The hangar at half the canvas's resolution: the taps still land on their buttons.
   test("a purchase survives closing the tab straight after it", { timeout: 360000 }, async () => {
     await menuDone;
     await withContext(async (context) => {
       let page = await openGame(context);
       await page.evaluate(() => localStorage.setItem("starward:user_price", "i:5000"));
-      await page.goto(site.url + "?scene=load_out");
+      await page.goto(site.url + "?scene=load_out&scale=0.5");
       await h.waitReady(page);
       const cdp = await tapToPlay(page);
+      assert.deepEqual(await canvasNow(page), { size: [458, 206], scale: 0.5 });
       await tapWidget(page, cdp, "next_ship_button");
       await h.frames(page, 10);
       await tapWidget(page, cdp, "buy_ship_button");
@@ -211,9 +233,7 @@ describe("the page in headless Chromium", { concurrency }, () => {
         await h.frames(page, 2);
         const shot = await page.screenshot();
         fs.writeFileSync(path.join(root, `../web-shots/menu-${w}x${hgt}@${dpr}.png`), shot);
-        const canvas = await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
-        // Drawing buffer: CSS size times the pixel ratio, capped at 2.
-        assert.deepEqual(canvas, [w * Math.min(dpr, 2), hgt * Math.min(dpr, 2)]);
+        await assertCanvasFollows(page, w, hgt, dpr, `menu at ${w}x${hgt}@${dpr}`);
         const rotate = await page.$eval("#rotate", (e) => getComputedStyle(e).display);
         assert.equal(rotate, w > hgt ? "none" : "flex");
         if (w > hgt) assert.ok(await h.distinctColours(context, shot) > 200);
@@ -226,17 +246,24 @@ describe("the page in headless Chromium", { concurrency }, () => {
         assert.equal(await cutOff(page), "", `match at ${w}x${hgt}@${dpr}`);
         await page.close();
       }
-      // Turning an open page (no reload): the canvas is measured again, the pixel ratio too.
-      const page = await openGame(context, "", [915, 412, 2]);
-      const canvasSize = () => page.evaluate(() => [document.getElementById("canvas").width,
-        document.getElementById("canvas").height]);
-      for (const [w, hgt, dpr] of [[412, 915, 3], [915, 412, 1], [915, 412, 2]]) {
-        await h.phone(page, w, hgt, dpr);
-        await h.frames(page, 2);
-        assert.deepEqual(await canvasSize(), [w * Math.min(dpr, 2), hgt * Math.min(dpr, 2)], `turned to ${w}x${hgt}@${dpr}`);
-        assert.equal(await page.$eval("#rotate", (e) => getComputedStyle(e).display), w > hgt ? "none" : "flex");
+      // Turning an open page (no reload): the canvas is measured again, the pixel ratio too;
+      // once with the scale the governor picks, once with the page's own fixed scale, which
+      // the governor leaves alone.
+      for (const [query, fixed] of [["", null], ["?scale=1", 1]]) {
+        const page = await openGame(context, query, [915, 412, 2]);
+        for (const [w, hgt, dpr] of [[412, 915, 3], [915, 412, 1], [915, 412, 2]]) {
+          await h.phone(page, w, hgt, dpr);
+          await h.frames(page, 2);
+          await assertCanvasFollows(page, w, hgt, dpr, `turned to ${w}x${hgt}@${dpr}${query}`);
+          if (fixed) assert.equal((await canvasNow(page)).scale, fixed, "a fixed scale stays");
+          assert.equal(await page.$eval("#rotate", (e) => getComputedStyle(e).display), w > hgt ? "none" : "flex");
+        }
+        if (fixed) {
+          await h.frames(page, 40);  // the governor's decisions come every 12 frames
+          assert.equal((await canvasNow(page)).scale, fixed, "a fixed scale stays over many slow frames");
+        }
+        await page.close();
       }
-      await page.close();
     });
   });
 

@@ -163,7 +163,12 @@ export async function distinctColours(browser, png) {
   }
 }
 
-export function median(values) {
+// The value below which this fraction of the values lies (0.5: the median).
+export function quantile(values, fraction) {
   const v = [...values].sort((a, b) => a - b);
-  return v.length ? v[Math.floor(v.length / 2)] : 0;
+  return v.length ? v[Math.min(v.length - 1, Math.floor(v.length * fraction))] : 0;
+}
+
+export function median(values) {
+  return quantile(values, 0.5);
 }

@@ -252,6 +252,12 @@ EM_JS(void, starward_report_render_scale, (double scale), {
 });
 // clang-format on
 
+// clang-format off
+EM_JS(void, starward_report_draws, (int calls, int triangles, int instances, int particles), {
+    Module["starwardDraws"] = {calls : calls, triangles : triangles, instances : instances, particles : particles};
+});
+// clang-format on
+
 void web_app::impl::resize() {
     double w = 0, h = 0;
     emscripten_get_element_css_size(options.canvas.c_str(), &w, &h);
@@ -397,6 +403,7 @@ void web_app::render(world& w) {
     st.particles = frame.counts.particles;
     st.ui_items = static_cast<int>(frame.ui.items.size());
     st.cpu_ms = end_ms - start_ms;
+    starward_report_draws(st.draw_calls, st.triangles, st.instances, st.particles);
     const std::string counter = std::to_string(st.draw_calls) + " draw calls";
     for (frame_rate_counter* fps : w.find_components<frame_rate_counter>()) fps->extra_text = counter;
 }
