@@ -16,6 +16,7 @@ void resolution_governor::reset() {
     sum_ = 0.0f;
     frames_ = 0;
     settle_ = 0;
+    hitches_ = 0;
     held_for_ = 0.0f;
     roomy_for_ = 0.0f;
     probe_wait_ = settings_.probe_after;
@@ -42,19 +43,25 @@ void resolution_governor::set_canvas(float c) {
     // The frames of the resize and right after it say little about the new size.
     sum_ = 0.0f;
     frames_ = 0;
-    settle_ = settings_.window / 2;
+    settle_ = 3;
     roomy_for_ = 0.0f;
     held_for_ = 0.0f;
 }
 
 float resolution_governor::on_frame(float seconds) {
-    if (!(seconds > 0) || seconds > settings_.hitch) return scale_;
+    if (!(seconds > 0)) return scale_;
+    if (seconds > settings_.hitch) {
+        if (settings_.hitch_run <= 0 || ++hitches_ < settings_.hitch_run) return scale_;
+        seconds = settings_.hitch;  // a run of them: this is how slow frames are here
+    } else {
+        hitches_ = 0;
+    }
     if (settle_ > 0) {
         --settle_;
         return scale_;
     }
     sum_ += seconds;
-    if (++frames_ >= settings_.window) {
+    if (++frames_ >= settings_.window || (frames_ >= 2 && sum_ >= settings_.window_limit)) {
         const float average = sum_ / static_cast<float>(frames_);
         sum_ = 0.0f;
         frames_ = 0;

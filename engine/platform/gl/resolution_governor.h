@@ -24,7 +24,13 @@ public:
         float headroom = 0.85f;    // one below budget times this raises it
         float probe_after = 2.0f;  // seconds held at the budget (vsync) before trying a step up
         float longest_probe_wait = 32.0f;
-        float hitch = 0.25f;  // longer frames (loads, a window drag) are not counted
+        float hitch = 0.25f;  // longer frames (loads, a window drag) are not counted...
+        // ...unless this many come in a row (0: never): then they are the machine's pace,
+        // counted as hitch long each. Off unless set.
+        int hitch_run = 0;
+        // A window also ends once its frames add up to this many seconds (at least two
+        // frames), so that very slow frames decide sooner. Off unless set.
+        float window_limit = 1e30f;
         // An average above budget times this is far too slow: the scale goes straight to what
         // fits (down to the floors) instead of a step at a time. Off unless set.
         float far_miss = 1e30f;
@@ -63,6 +69,7 @@ private:
     float sum_ = 0.0f;
     int frames_ = 0;
     int settle_ = 0;           // frames not counted after a canvas change (its resize)
+    int hitches_ = 0;          // frames over the hitch length in a row
     float held_for_ = 0.0f;    // seconds at the budget without headroom or misses
     float roomy_for_ = 0.0f;   // seconds with headroom while the canvas is below full size
     float probe_wait_ = 0.0f;  // seconds to hold before the next step up

@@ -79,7 +79,8 @@ EM_JS(void, starward_unwatch_canvas_size, (), {
 }  // namespace
 
 struct web_app::impl {
-    explicit impl(const web_options& o) : options(o), governor(governor_settings()), input(o.window.gamepad_keys) {}
+    explicit impl(const web_options& o)
+        : options(o), governor(governor_settings()), input(o.window.gamepad_keys) {}
     ~impl();
     void close() {
         emscripten_html5_remove_all_event_listeners();
@@ -243,6 +244,10 @@ resolution_governor::settings web_app::impl::governor_settings() {
     resolution_governor::settings s;
     s.canvas_floor = 0.5f;
     s.far_miss = 1.5f;
+    // A software GPU on a busy machine may take 300 ms and more for every frame at full
+    // size: such frames are not hitches to ignore, and they decide after half a second.
+    s.hitch_run = 3;
+    s.window_limit = 0.5f;
     return s;
 }
 

@@ -52,8 +52,8 @@ public:
     // A fixed render scale (0.25 .. 1); the governor leaves the canvas's size alone from then on.
     void set_render_scale(float scale);
     float render_scale() const;  // in use: the fixed one times the governor's canvas scale
-    float pixel_ratio() const;  // drawing-buffer pixels per CSS pixel in use
-    int width() const;          // drawing buffer size in pixels
+    float pixel_ratio() const;   // drawing-buffer pixels per CSS pixel in use
+    int width() const;           // drawing buffer size in pixels
     int height() const;
     const frame_statistics& stats() const;
     activity current_activity() const;

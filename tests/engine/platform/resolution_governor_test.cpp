@@ -110,8 +110,8 @@ TEST(resolution_governor, UnderVsyncProbesUpAndBacksOffWhereTheStepFails) {
 // A browser on a software or weak GPU: the full-size passes (the composite, the widgets) grow
 // with the canvas's pixels, the scene with the canvas's and the scene's scale together.
 struct canvas_model {
-    float fixed;     // seconds of work that no scale changes
-    float per_full;  // seconds of the full-size passes at canvas scale 1
+    float fixed;      // seconds of work that no scale changes
+    float per_full;   // seconds of the full-size passes at canvas scale 1
     float per_scene;  // seconds of the scene at both scales 1
     bool vsync = false;
     float work(float canvas, float scene) const {
@@ -140,10 +140,13 @@ std::vector<ladder_step> run_ladder(resolution_governor& g, const canvas_model& 
     return out;
 }
 
+// As the browser backend sets it up.
 resolution_governor::settings browser_settings(float far_miss) {
     resolution_governor::settings s;
     s.canvas_floor = 0.5f;
     s.far_miss = far_miss;
+    s.hitch_run = 3;
+    s.window_limit = 0.5f;
     return s;
 }
 
@@ -168,9 +171,11 @@ TEST(resolution_governor, FarTooSlowAtTheScenesFloorShrinksTheCanvasAtOnceAndGiv
     const canvas_model software{0.010f, 0.040f, 0.015f};
     std::vector<ladder_step> steps = run_ladder(g, software, 3.0f);
     expect_one_ladder(g, steps);
-    const auto reached = std::find_if(steps.begin(), steps.end(), [](ladder_step s) { return s.canvas == 0.5f; });
+    const auto reached =
+        std::find_if(steps.begin(), steps.end(), [](ladder_step s) { return s.canvas == 0.5f; });
     ASSERT_NE(reached, steps.end()) << "still at canvas " << g.canvas_scale() << " after 3 s";
-    EXPECT_LE(reached - steps.begin(), 3 * g.config().window) << "a frame's budget missed three times over, for seconds";
+    EXPECT_LE(reached - steps.begin(), 3 * g.config().window)
+        << "a frame's budget missed three times over, for seconds";
     // Held there, at its floor: no further down, no probe up while frames miss.
     steps = run_ladder(g, software, 30.0f);
     expect_one_ladder(g, steps);
@@ -186,7 +191,8 @@ TEST(resolution_governor, FarTooSlowAtTheScenesFloorShrinksTheCanvasAtOnceAndGiv
     int changes = 0;
     for (std::size_t i = 1; i < steps.size(); ++i) changes += steps[i].canvas != steps[i - 1].canvas;
     EXPECT_EQ(changes, 4);
-    const auto whole = std::find_if(steps.begin(), steps.end(), [](ladder_step s) { return s.canvas == 1.0f; });
+    const auto whole =
+        std::find_if(steps.begin(), steps.end(), [](ladder_step s) { return s.canvas == 1.0f; });
     EXPECT_GE(whole->at, 4 * g.config().canvas_raise_after);
 }
 
@@ -242,6 +248,31 @@ TEST(resolution_governor, TheCanvasFloorCanBeSwitchedOffAndAResizeHitchIsNotCoun
     g.reset();
     EXPECT_EQ(g.canvas_scale(), 1.0f);
     EXPECT_EQ(g.config().canvas_floor, 0.5f) << "a reset keeps the floor";
+}
+
+// A software GPU on a busy machine: every frame at full size takes half a second. Two such
+// frames in a row are still hitches (a load); a run of them is the pace, and it decides
+// within seconds, not a window of twelve half-second frames.
+TEST(resolution_governor, ARunOfVerySlowFramesIsThePaceNotAHitch) {
+    resolution_governor g(browser_settings(1.5f));
+    for (int i = 0; i < 2; ++i) g.on_frame(0.5f);
+    for (int i = 0; i < 24; ++i) g.on_frame(0.010f);
+    EXPECT_EQ(g.scale(), 1.0f);
+    EXPECT_EQ(g.canvas_scale(), 1.0f);
+    int frames = 0;
+    while (g.canvas_scale() > 0.5f && frames < 100) {
+        // The cost falls with the pixels, from 500 ms at full size.
+        const float pixels = g.canvas_scale() * g.canvas_scale() * (0.5f + 0.5f * g.scale() * g.scale());
+        g.on_frame(0.5f * pixels);
+        ++frames;
+    }
+    EXPECT_EQ(g.scale(), 0.5f);
+    EXPECT_EQ(g.canvas_scale(), 0.5f);
+    EXPECT_LE(frames, 12);
+    // The desktop's governor ignores them all, as before.
+    resolution_governor desktop;
+    for (int i = 0; i < 100; ++i) desktop.on_frame(0.5f);
+    EXPECT_EQ(desktop.scale(), 1.0f);
 }
 
 TEST(resolution_governor, ANewBudgetOrAResetStartsAtFullSize) {
