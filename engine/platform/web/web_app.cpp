@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -280,6 +282,30 @@ void web_app::impl::resize() {
     starward_report_render_scale(options.render_scale * canvas_scale);
 }
 
+// The GPU behind the WebGL context: WebGL masks GL_RENDERER ("WebKit WebGL"); the unmasked
+// name comes from WEBGL_debug_renderer_info where the browser offers it. A malloc'ed string.
+// clang-format off
+EM_JS(char*, starward_unmasked_renderer, (), {
+    const gl = GL.currentContext && GL.currentContext.GLctx;
+    if (!gl) return 0;
+    const info = gl.getExtension("WEBGL_debug_renderer_info");
+    const name = info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER);
+    return stringToNewUTF8(String(name || ""));
+});
+// clang-format on
+
+// A software rasteriser (SwiftShader, where a browser has no usable GPU; llvmpipe) pays more
+// for the scene's multisampling than for the rest of the frame: the desktop's renderer turns
+// it off there, and so does the page, which the renderer cannot tell by GL_RENDERER.
+bool software_rasteriser() {
+    char* name = starward_unmasked_renderer();
+    if (!name) return false;
+    const std::string n(name);
+    std::free(name);
+    return n.find("SwiftShader") != std::string::npos || n.find("llvmpipe") != std::string::npos ||
+           n.find("softpipe") != std::string::npos;
+}
+
 void web_app::impl::open(web_app& o) {
     owner = &o;
     const char* canvas = options.canvas.c_str();
@@ -303,7 +329,8 @@ void web_app::impl::open(web_app& o) {
         throw platform_error(
             "this browser cannot render into floating-point targets (EXT_color_buffer_float)");
     resize();
-    renderer = std::make_unique<gl_renderer>(options.window.font_path, options.window.msaa_samples);
+    const int samples = software_rasteriser() ? 0 : options.window.msaa_samples;
+    renderer = std::make_unique<gl_renderer>(options.window.font_path, samples);
 
     void* me = this;
     emscripten_set_touchstart_callback(canvas, me, EM_TRUE, on_touch);
