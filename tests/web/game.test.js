@@ -6,8 +6,8 @@
 //
 // The tests share one Chromium, each in a browser context of its own, and run side by side
 // (STARWARD_WEB_CONCURRENCY, default 2; 1 runs them one after the other) once the first test
-// has timed the menu on its own. Mission 18's figures are taken afterwards with nothing else
-// running. A page is drawn at a pixel ratio of 1 unless its test is about the screen: on
+// has timed the menu and mission 1's frames on its own (on SwiftShader a page drawing beside
+// it takes its cores). Mission 18's figures are taken afterwards with nothing else running. A page is drawn at a pixel ratio of 1 unless its test is about the screen: on
 // SwiftShader the cost of a frame is its pixels.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -21,9 +21,9 @@ const figures = {};
 const concurrency = Math.max(1, Number(process.env.STARWARD_WEB_CONCURRENCY || 2));
 let site;
 let shared;
-// Resolved once the menu has been timed (or that test failed before).
-let menuTimed;
-const menuDone = new Promise((resolve) => { menuTimed = resolve; });
+// Resolved once the menu and mission 1 have been timed (or that test failed before).
+let aloneTimed;
+const aloneDone = new Promise((resolve) => { aloneTimed = resolve; });
 
 before(async () => {
   assert.ok(fs.existsSync(path.join(root, "starward.wasm")), "build the page first: ./web.sh");
@@ -90,77 +90,78 @@ describe("the page in headless Chromium", { concurrency }, () => {
     await withContext(async (context) => {
       // The menu on a phone (DPR 2), timed with no other page about.
       let page;
+      let paid;
       try {
         page = await openGame(context, "", [915, 412, 2]);
         figures.menu_interactive_ms = await page.evaluate(() => Module.readyAt);
         await h.frames(page, 3);
+        const menu = await page.screenshot();
+        fs.mkdirSync(path.join(root, "../web-shots"), { recursive: true });
+        fs.writeFileSync(path.join(root, "../web-shots/menu.png"), menu);
+        assert.ok(await h.distinctColours(context, menu) > 200, "the menu is drawn, not a flat screen");
+
+        // The mission at a pixel ratio of 1: the same game and touches at a quarter of the pixels.
+        await h.phone(page, 915, 412, 1);
+        await h.frames(page, 2);
+        await assertCanvasFollows(page, 915, 412, 1, "the canvas follows the new pixel ratio");
+        const cdp = await tapToPlay(page);
+        const balance = (await h.state(page)).prefs.int.user_price ?? 0;
+        await page.evaluate(() => { Object.assign(Module.starwardStats, { longest: 0, long: [], work: [], render: [], intervals: [] }); });
+        await tapWidget(page, cdp, "start_button");
+        await h.waitScene(page, "one_way");
+
+        // Two fingers at once: the left thumb pushes the stick up and right, the right holds fire.
+        const stick = await h.waitWidget(page, "joystick_0");
+        const fire = await h.waitWidget(page, "fire_button_0");
+        await h.touch(cdp, "touchStart", [{ id: 11, x: stick.x, y: stick.y }]);
+        await h.touch(cdp, "touchStart", [{ id: 11, x: stick.x, y: stick.y }, { id: 12, x: fire.x, y: fire.y }]);
+        for (let i = 1; i <= 5; ++i) {
+          await h.touch(cdp, "touchMove", [{ id: 11, x: stick.x + 8 * i, y: stick.y - 8 * i }, { id: 12, x: fire.x, y: fire.y }]);
+          await h.frames(page, 1);
+        }
+        await h.frames(page, 20);
+        const held = await h.state(page);
+        const knob = await h.widget(page, "joystick_knob_0");
+        assert.ok(knob.x > stick.x + 5 && knob.y < stick.y - 5, "the stick's knob follows the thumb up and right");
+        assert.equal(held.pointers_down, 2, "both fingers are down at once");
+        await h.touch(cdp, "touchEnd", []);
+        const played = held.sounds.map((s) => s.name);
+        assert.ok(played.length > 0, "the match plays sounds");
+        const shots = await page.screenshot();
+        fs.writeFileSync(path.join(root, "../web-shots/match.png"), shots);
+
+        // The sound is not silent: the mixer's output as Web Audio received it.
+        const peak = await page.evaluate(() => Module.starwardAudio && Module.starwardAudio.peak);
+        figures.audio_peak = peak;
+        assert.ok(peak > 0.01, "the page's audio output is not silent (peak " + peak + ")");
+
+        // The autopilot flies the rest with the same controls.
+        assert.equal(await page.evaluate(() => Module._starward_set_autopilot(1)), 1);
+        await h.waitWidget(page, "win_panel", 480000);
+        figures.longest_frame_mission_1_ms = await page.evaluate(() => Module.starwardStats.longest);
+        // The frame interval on SwiftShader is mostly the software rasteriser; the stalls the
+        // game itself causes are its wasm work per frame.
+        const mission = await page.evaluate(() => ({ long: Module.starwardStats.long || [], work: Module.starwardStats.work,
+          intervals: Module.starwardStats.intervals }));
+        figures.long_frames_mission_1 = mission.long.length;
+        figures.frame_interval_p50_mission_1_ms = h.quantile(mission.intervals, 0.5);
+        figures.frame_interval_p95_mission_1_ms = h.quantile(mission.intervals, 0.95);
+        figures.frames_mission_1 = mission.intervals.length;
+        if (mission.long.length) console.log("frames over 50 ms in mission 1: " + JSON.stringify(mission.long));
+        figures.longest_work_mission_1_ms = Math.max(...mission.work);
+        figures.median_work_mission_1_ms = h.median(mission.work);
+        figures.median_long_frame_mission_1_ms = h.median(mission.long.map((f) => f.ms));
+        fs.writeFileSync(path.join(root, "../web-shots/win.png"), await page.screenshot());
+        // The score is paid when the win panel's buttons come up, a moment after the panel.
+        await page.waitForFunction((b) => {
+          const v = localStorage.getItem("starward:user_price");
+          return v !== null && v.startsWith("i:") && Number(v.slice(2)) > b;
+        }, { timeout: 120000, polling: 100 }, balance).catch(() => {});
+        paid = await h.storedInt(page, "user_price");
+        assert.ok(paid > balance, "the win pays the balance: " + balance + " -> " + paid);
       } finally {
-        menuTimed();
+        aloneTimed();
       }
-      const menu = await page.screenshot();
-      fs.mkdirSync(path.join(root, "../web-shots"), { recursive: true });
-      fs.writeFileSync(path.join(root, "../web-shots/menu.png"), menu);
-      assert.ok(await h.distinctColours(context, menu) > 200, "the menu is drawn, not a flat screen");
-
-      // The mission at a pixel ratio of 1: the same game and touches at a quarter of the pixels.
-      await h.phone(page, 915, 412, 1);
-      await h.frames(page, 2);
-      await assertCanvasFollows(page, 915, 412, 1, "the canvas follows the new pixel ratio");
-      const cdp = await tapToPlay(page);
-      const balance = (await h.state(page)).prefs.int.user_price ?? 0;
-      await page.evaluate(() => { Object.assign(Module.starwardStats, { longest: 0, long: [], work: [], render: [], intervals: [] }); });
-      await tapWidget(page, cdp, "start_button");
-      await h.waitScene(page, "one_way");
-
-      // Two fingers at once: the left thumb pushes the stick up and right, the right holds fire.
-      const stick = await h.waitWidget(page, "joystick_0");
-      const fire = await h.waitWidget(page, "fire_button_0");
-      await h.touch(cdp, "touchStart", [{ id: 11, x: stick.x, y: stick.y }]);
-      await h.touch(cdp, "touchStart", [{ id: 11, x: stick.x, y: stick.y }, { id: 12, x: fire.x, y: fire.y }]);
-      for (let i = 1; i <= 5; ++i) {
-        await h.touch(cdp, "touchMove", [{ id: 11, x: stick.x + 8 * i, y: stick.y - 8 * i }, { id: 12, x: fire.x, y: fire.y }]);
-        await h.frames(page, 1);
-      }
-      await h.frames(page, 20);
-      const held = await h.state(page);
-      const knob = await h.widget(page, "joystick_knob_0");
-      assert.ok(knob.x > stick.x + 5 && knob.y < stick.y - 5, "the stick's knob follows the thumb up and right");
-      assert.equal(held.pointers_down, 2, "both fingers are down at once");
-      await h.touch(cdp, "touchEnd", []);
-      const played = held.sounds.map((s) => s.name);
-      assert.ok(played.length > 0, "the match plays sounds");
-      const shots = await page.screenshot();
-      fs.writeFileSync(path.join(root, "../web-shots/match.png"), shots);
-
-      // The sound is not silent: the mixer's output as Web Audio received it.
-      const peak = await page.evaluate(() => Module.starwardAudio && Module.starwardAudio.peak);
-      figures.audio_peak = peak;
-      assert.ok(peak > 0.01, "the page's audio output is not silent (peak " + peak + ")");
-
-      // The autopilot flies the rest with the same controls.
-      assert.equal(await page.evaluate(() => Module._starward_set_autopilot(1)), 1);
-      await h.waitWidget(page, "win_panel", 480000);
-      figures.longest_frame_mission_1_ms = await page.evaluate(() => Module.starwardStats.longest);
-      // The frame interval on SwiftShader is mostly the software rasteriser; the stalls the
-      // game itself causes are its wasm work per frame.
-      const mission = await page.evaluate(() => ({ long: Module.starwardStats.long || [], work: Module.starwardStats.work,
-        intervals: Module.starwardStats.intervals }));
-      figures.long_frames_mission_1 = mission.long.length;
-      figures.frame_interval_p50_mission_1_ms = h.quantile(mission.intervals, 0.5);
-      figures.frame_interval_p95_mission_1_ms = h.quantile(mission.intervals, 0.95);
-      figures.frames_mission_1 = mission.intervals.length;
-      if (mission.long.length) console.log("frames over 50 ms in mission 1: " + JSON.stringify(mission.long));
-      figures.longest_work_mission_1_ms = Math.max(...mission.work);
-      figures.median_work_mission_1_ms = h.median(mission.work);
-      figures.median_long_frame_mission_1_ms = h.median(mission.long.map((f) => f.ms));
-      fs.writeFileSync(path.join(root, "../web-shots/win.png"), await page.screenshot());
-      // The score is paid when the win panel's buttons come up, a moment after the panel.
-      await page.waitForFunction((b) => {
-        const v = localStorage.getItem("starward:user_price");
-        return v !== null && v.startsWith("i:") && Number(v.slice(2)) > b;
-      }, { timeout: 120000, polling: 100 }, balance).catch(() => {});
-      const paid = await h.storedInt(page, "user_price");
-      assert.ok(paid > balance, "the win pays the balance: " + balance + " -> " + paid);
 
       await page.reload();
       await h.waitReady(page);
@@ -170,7 +171,7 @@ describe("the page in headless Chromium", { concurrency }, () => {
 
   // The hangar at half the canvas's resolution: the taps still land on their buttons.
   test("a purchase survives closing the tab straight after it", { timeout: 360000 }, async () => {
-    await menuDone;
+    await aloneDone;
     await withContext(async (context) => {
       let page = await openGame(context);
       await page.evaluate(() => localStorage.setItem("starward:user_price", "i:5000"));
@@ -190,7 +191,7 @@ describe("the page in headless Chromium", { concurrency }, () => {
   });
 
   test("the privacy page opens in a new tab from the tap itself (no popup block)", { timeout: 300000 }, async () => {
-    await menuDone;
+    await aloneDone;
     await withContext(async (context) => {
       const page = await openGame(context, "?scene=setting");
       const cdp = await tapToPlay(page);
@@ -206,7 +207,7 @@ describe("the page in headless Chromium", { concurrency }, () => {
   });
 
   test("a hidden page pauses the match and is silent", { timeout: 300000 }, async () => {
-    await menuDone;
+    await aloneDone;
     await withContext(async (context) => {
       const page = await openGame(context, "?scene=one_way", [915, 412, 1]);
       await tapToPlay(page);
@@ -225,7 +226,7 @@ describe("the page in headless Chromium", { concurrency }, () => {
   });
 
   test("phone viewports render in landscape; portrait asks to turn the phone; no text is cut off", { timeout: 600000 }, async () => {
-    await menuDone;
+    await aloneDone;
     await withContext(async (context) => {
       const cutOff = (page) => page.evaluate(() => Module.ccall("starward_cut_off_texts", "string", [], []));
       for (const [w, hgt, dpr] of [[915, 412, 2], [915, 412, 3], [412, 915, 2], [412, 915, 3]]) {
@@ -268,7 +269,7 @@ describe("the page in headless Chromium", { concurrency }, () => {
   });
 
   test("offline after the first load", { timeout: 360000 }, async () => {
-    await menuDone;
+    await aloneDone;
     await withContext(async (context) => {
       const page = await openGame(context);
       await page.evaluate(() => navigator.serviceWorker.ready);
