@@ -239,9 +239,10 @@ EM_BOOL on_context_lost(int, const void*, void*) {
 // of the full-size passes, the composite and the widgets, however small the scene is drawn:
 // there the canvas shrinks too. Its floor, half the capped pixel ratio, is one drawing-buffer
 // pixel per CSS pixel on a phone (DPR 2 and up), where the HUD's text stays as sharp as on a
-// plain screen; on a DPR 1 screen it is half, soft but readable at the HUD's sizes. Far-off
-// frames (3 times the budget on a software GPU) go to what fits at once: a step at a time
-// would spend seconds at a few frames a second.
+// plain screen; on a DPR 1 screen it is half, soft but readable at the HUD's sizes (at
+// 0.375 its small print is not). Frames over 1.5 times the budget (a software GPU takes 3
+// to 7 times it at full size) go to what fits at once: a step at a time would spend
+// seconds at a few frames a second.
 resolution_governor::settings web_app::impl::governor_settings() {
     resolution_governor::settings s;
     s.canvas_floor = 0.5f;
@@ -256,12 +257,6 @@ resolution_governor::settings web_app::impl::governor_settings() {
 // clang-format off
 EM_JS(void, starward_report_render_scale, (double scale), {
     Module["starwardRenderScale"] = scale;  // the page's tests relate the canvas's size to it
-});
-// clang-format on
-
-// clang-format off
-EM_JS(void, starward_report_draws, (int calls, int triangles, int instances, int particles), {
-    Module["starwardDraws"] = {calls : calls, triangles : triangles, instances : instances, particles : particles};
 });
 // clang-format on
 
@@ -435,7 +430,6 @@ void web_app::render(world& w) {
     st.particles = frame.counts.particles;
     st.ui_items = static_cast<int>(frame.ui.items.size());
     st.cpu_ms = end_ms - start_ms;
-    starward_report_draws(st.draw_calls, st.triangles, st.instances, st.particles);
     const std::string counter = std::to_string(st.draw_calls) + " draw calls";
     for (frame_rate_counter* fps : w.find_components<frame_rate_counter>()) fps->extra_text = counter;
 }
