@@ -63,16 +63,17 @@ float resolution_governor::on_frame(float seconds) {
     sum_ += seconds;
     if (++frames_ >= settings_.window || (frames_ >= 2 && sum_ >= settings_.window_limit)) {
         const float average = sum_ / static_cast<float>(frames_);
+        const int frames = frames_;
         sum_ = 0.0f;
         frames_ = 0;
-        decide(average);
+        decide(average, frames);
     }
     return scale_;
 }
 
-void resolution_governor::decide(float average) {
+void resolution_governor::decide(float average, int frames) {
     const float budget = settings_.budget;
-    const float window_seconds = average * static_cast<float>(settings_.window);
+    const float window_seconds = average * static_cast<float>(frames);
     if (average > budget * settings_.too_slow) {
         if (probing_) probe_wait_ = std::min(probe_wait_ * 2.0f, settings_.longest_probe_wait);
         probing_ = false;

@@ -58,7 +58,7 @@ public:
     const settings& config() const { return settings_; }
 
 private:
-    void decide(float average);
+    void decide(float average, int frames);
     void lower(float average);
     void raise(float average, float window_seconds);
     void set_canvas(float c);
