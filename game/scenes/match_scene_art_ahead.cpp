@@ -2,7 +2,9 @@
 // a time, hung under objects of a world of its own that is thrown away at the end. The
 // meshes go into the process-wide mesh library under the keys the match's own build asks
 // for, so that build then only finds them. A mesh depends on nothing but its key, so the
-// match is the same whether they were made ahead or on demand.
+// match is the same whether they were made ahead or on demand. Of the planets (big, and
+// one mission draws two or three of them) only those of the mission stored as chosen when
+// the menu starts are made; the match makes another mission's in its build.
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +13,8 @@
 #include "engine/core/world.h"
 #include "game/game.h"
 #include "game/scenes/art/art.h"
+#include "game/scenes/game_data.h"
+#include "game/scenes/match_scene.h"
 
 namespace game {
 
@@ -18,14 +22,14 @@ namespace {
 
 using model_maker = std::function<void(engine::scene_object&)>;
 
-// The models, the slowest (the planets) first.
-std::vector<model_maker> match_models() {
+// The models, the slowest (the chosen mission's planets) first.
+std::vector<model_maker> match_models(const mission_info& mission) {
+    const std::vector<match_build::planet_look> planets = match_build::planet_looks(mission);
     std::vector<model_maker> out;
-    out.reserve(art::planet_style_count + art::boss_look_count + art::pirate_look_count +
-                art::player_ship_count + art::drone_look_count + art::satellite_look_count +
-                art::asteroid_variant_count + 8);
-    for (int style = 0; style < art::planet_style_count; ++style)
-        out.emplace_back([style](engine::scene_object& o) { art::add_planet_model(o, style, 30.0f, true); });
+    out.reserve(planets.size() + art::boss_look_count + art::pirate_look_count + art::player_ship_count +
+                art::drone_look_count + art::satellite_look_count + art::asteroid_variant_count + 8);
+    for (const match_build::planet_look& look : planets)
+        out.emplace_back([look](engine::scene_object&) { art::make_planet_meshes(look.style, look.rings); });
     for (int look = 0; look < art::boss_look_count; ++look)
         out.emplace_back(
             [look](engine::scene_object& o) { art::add_boss_model(o, look, "pirate_drone_boss"); });
@@ -62,15 +66,17 @@ std::vector<model_maker> match_models() {
 }
 
 struct art_ahead {
-    std::vector<model_maker> models = match_models();
+    explicit art_ahead(const mission_info& mission) : models(match_models(mission)) {}
+    std::vector<model_maker> models;
     std::size_t next = 0;
     engine::world scratch;
 };
 
 }  // namespace
 
-bool make_match_art_ahead() {
-    static std::unique_ptr<art_ahead> work = std::make_unique<art_ahead>();
+bool make_match_art_ahead(engine::world& w) {
+    static std::unique_ptr<art_ahead> work = std::make_unique<art_ahead>(
+        shipped_data().missions.at(static_cast<std::size_t>(match_build::chosen_mission(w) - 1)));
     if (!work) return false;
     work->models[work->next](work->scratch.create_object("model"));
     if (++work->next < work->models.size()) return true;

@@ -434,10 +434,11 @@ void gl_renderer::allocate_targets(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-gl_renderer::gpu_mesh& gl_renderer::mesh_for(mesh_handle handle) {
-    if (auto it = meshes_.find(handle.id); it != meshes_.end()) return it->second;
-    gpu_mesh m;
+gl_renderer::gpu_mesh* gl_renderer::mesh_for(mesh_handle handle) {
+    if (auto it = meshes_.find(handle.id); it != meshes_.end()) return &it->second;
     const mesh_data* data = mesh_library::get(handle);
+    if (!data) return nullptr;
+    gpu_mesh m;
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vertices);
     glGenBuffers(1, &m.indices);
@@ -475,7 +476,8 @@ gl_renderer::gpu_mesh& gl_renderer::mesh_for(mesh_handle handle) {
         glVertexAttribDivisor(a, 1);
     }
     glBindVertexArray(0);
-    return meshes_.emplace(handle.id, m).first->second;
+    if (drop_mesh_copies_) mesh_library::drop_vertices(handle);
+    return &meshes_.emplace(handle.id, m).first->second;
 }
 
 GLuint gl_renderer::texture_for(std::uint32_t id) {
@@ -638,8 +640,10 @@ void gl_renderer::draw_batches(const std::vector<mesh_batch>& batches, const ren
     float metallic_set = -1, roughness_set = -1;
     for (const auto& b : batches) {
         const GLsizei count = static_cast<GLsizei>(b.instances.size());
-        if (count == 0 || !mesh_library::get(b.mesh)) continue;
-        gpu_mesh& m = mesh_for(b.mesh);
+        if (count == 0) continue;
+        gpu_mesh* found = mesh_for(b.mesh);
+        if (!found) continue;
+        gpu_mesh& m = *found;
         instance_data_.resize(b.instances.size() * instance_floats);
         float* out = instance_data_.data();
         for (const mesh_instance& i : b.instances) {

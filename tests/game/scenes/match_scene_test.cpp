@@ -11,6 +11,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh.h"
+#include "engine/render/render_frame.h"
 #include "engine/store/store.h"
 #include "engine/widgets/controls.h"
 #include "engine/widgets/widget_system.h"
@@ -468,19 +469,32 @@ TEST(MatchBuild, InPiecesIsTheSameSceneAsAtOnce) {
     }
 }
 
-// Made ahead, the models leave nothing for the match to make: neither its build nor its
-// first seconds of fighting add a mesh.
+// Made ahead for the mission the save has chosen, the models leave nothing for its match
+// to make: neither its build nor its first seconds of fighting, drawn frame by frame, make
+// a mesh. Another mission's match makes its planets in its build and nothing in its frames.
 TEST(MatchArtAhead, LeavesNoMeshForTheMatchToMake) {
+    engine::memory_store menu_store;
+    engine::world menu;
+    menu.set_store(&menu_store);
+    menu_store.write_int(game::keys::level_no, 18);
     int models = 1;
-    while (game::make_match_art_ahead()) ++models;
+    while (game::make_match_art_ahead(menu)) ++models;
     EXPECT_GT(models, 20);
-    EXPECT_FALSE(game::make_match_art_ahead()) << "made once per process";
-    const std::size_t made = engine::mesh_library::size();
-    for (int mission : {1, 4, 18}) {
+    EXPECT_FALSE(game::make_match_art_ahead(menu)) << "made once per process";
+    const std::size_t made = engine::mesh_library::built_count();
+    for (int mission : {18, 1, 4}) {
         match_run run(mission);
+        if (mission == 18) {
+            EXPECT_EQ(engine::mesh_library::built_count(), made) << "its build made none";
+        }
+        const std::size_t built = engine::mesh_library::built_count();
         ASSERT_TRUE(game::set_autopilot(run.w, true));
-        run.run_until(4.0);
-        EXPECT_EQ(engine::mesh_library::size(), made) << "mission " << mission;
+        engine::frame_extractor frames;
+        while (run.w.game_time() < 4.0) {
+            run.w.advance(frame_time);
+            frames.extract(run.w, {1920.0f, 1080.0f});
+        }
+        EXPECT_EQ(engine::mesh_library::built_count(), built) << "mission " << mission;
     }
 }
 
