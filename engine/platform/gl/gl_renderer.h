@@ -4,6 +4,7 @@
 // share it.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -101,6 +102,7 @@ private:
     struct gpu_mesh {
         GLuint vao = 0, vertices = 0, indices = 0, instances = 0;
         GLsizei index_count = 0;
+        GLenum index_type = GL_UNSIGNED_INT;
         std::size_t instance_bytes = 0;  // allocated in the instance buffer
     };
     struct target {
@@ -166,6 +168,7 @@ private:
     std::size_t mesh_bytes_ = 0, texture_bytes_ = 0;
 
     std::vector<float> instance_data_;
+    std::vector<std::uint16_t> index_scratch_;  // a mesh's indices as they are uploaded
     std::vector<float> ui_data_;
     ui_font font_;
     gpu_counters counters_;
