@@ -266,7 +266,7 @@ void session::make_art_ahead() {
     constexpr double budget_ms = 3.0;
     const auto start = std::chrono::steady_clock::now();
     do {
-        art_ahead_ = game::make_match_art_ahead(*world_);
+        art_ahead_ = game::make_match_art_ahead();
     } while (art_ahead_ &&
              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() <
                  budget_ms);

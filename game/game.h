@@ -23,9 +23,8 @@ void validate_data();
 void set_data_dir(std::string dir);
 // Makes one more of the models the match scene draws (their meshes) ahead of need; false
 // once all are made. A game on a screen calls it in the spare time of its menu frames, so
-// that entering a match is quick; the match is the same with or without it. The planets
-// made are those of the mission `w`'s save has chosen at the first call.
-bool make_match_art_ahead(engine::world& w);
+// that entering a match is quick; the match is the same with or without it.
+bool make_match_art_ahead();
 // Switches the autopilot of the current match on or off; false if the scene has none.
 bool set_autopilot(engine::world& w, bool on);
 // Starts the campaign driver in this world (it survives scene loads).

@@ -155,7 +155,9 @@ mesh_handle mesh_library::find_or_add_deferred(std::string_view key, std::functi
     return h;
 }
 
-void mesh_library::make(mesh_handle handle) { built_entry(handle); }
+void mesh_library::make(mesh_handle handle) {
+    built_entry(handle);
+}
 
 bool mesh_library::built(mesh_handle handle) {
     auto& s = state();
@@ -179,7 +181,9 @@ const mesh_data* mesh_library::get(mesh_handle handle) {
     return &e->mesh;
 }
 
-bounding_sphere mesh_library::bounds(mesh_handle handle) { return summary(handle).bounds; }
+bounding_sphere mesh_library::bounds(mesh_handle handle) {
+    return summary(handle).bounds;
+}
 
 mesh_summary mesh_library::summary(mesh_handle handle) {
     const library_entry* e = built_entry(handle);

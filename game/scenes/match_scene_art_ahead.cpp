@@ -2,9 +2,9 @@
 // a time, hung under objects of a world of its own that is thrown away at the end. The
 // meshes go into the process-wide mesh library under the keys the match's own build asks
 // for, so that build then only finds them. A mesh depends on nothing but its key, so the
-// match is the same whether they were made ahead or on demand. Of the planets (big, and
-// one mission draws two or three of them) only those of the mission stored as chosen when
-// the menu starts are made; the match makes another mission's in its build.
+// match is the same whether they were made ahead or on demand. The planets are not among
+// them: the match makes the chosen mission's in build pieces of their own (a few ms each)
+// and never makes the others', so made ahead they would only sit in memory.
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,8 +13,6 @@
 #include "engine/core/world.h"
 #include "game/game.h"
 #include "game/scenes/art/art.h"
-#include "game/scenes/game_data.h"
-#include "game/scenes/match_scene.h"
 
 namespace game {
 
@@ -22,14 +20,11 @@ namespace {
 
 using model_maker = std::function<void(engine::scene_object&)>;
 
-// The models, the slowest (the chosen mission's planets) first.
-std::vector<model_maker> match_models(const mission_info& mission) {
-    const std::vector<match_build::planet_look> planets = match_build::planet_looks(mission);
+// The models.
+std::vector<model_maker> match_models() {
     std::vector<model_maker> out;
-    out.reserve(planets.size() + art::boss_look_count + art::pirate_look_count + art::player_ship_count +
+    out.reserve(art::boss_look_count + art::pirate_look_count + art::player_ship_count +
                 art::drone_look_count + art::satellite_look_count + art::asteroid_variant_count + 8);
-    for (const match_build::planet_look& look : planets)
-        out.emplace_back([look](engine::scene_object&) { art::make_planet_meshes(look.style, look.rings); });
     for (int look = 0; look < art::boss_look_count; ++look)
         out.emplace_back(
             [look](engine::scene_object& o) { art::add_boss_model(o, look, "pirate_drone_boss"); });
@@ -66,17 +61,15 @@ std::vector<model_maker> match_models(const mission_info& mission) {
 }
 
 struct art_ahead {
-    explicit art_ahead(const mission_info& mission) : models(match_models(mission)) {}
-    std::vector<model_maker> models;
+    std::vector<model_maker> models = match_models();
     std::size_t next = 0;
     engine::world scratch;
 };
 
 }  // namespace
 
-bool make_match_art_ahead(engine::world& w) {
-    static std::unique_ptr<art_ahead> work = std::make_unique<art_ahead>(
-        shipped_data().missions.at(static_cast<std::size_t>(match_build::chosen_mission(w) - 1)));
+bool make_match_art_ahead() {
+    static std::unique_ptr<art_ahead> work = std::make_unique<art_ahead>();
     if (!work) return false;
     work->models[work->next](work->scratch.create_object("model"));
     if (++work->next < work->models.size()) return true;

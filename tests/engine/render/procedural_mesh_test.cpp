@@ -240,10 +240,14 @@ TEST(MeshLibrary, DeferredMeshesAreBuiltWhenNeededAndDroppedOnesKeepTheirSummary
     };
     const std::pair<const char*, std::function<void(mesh_handle, const std::string&)>> ways[] = {
         {"make", [](mesh_handle h, const std::string&) { mesh_library::make(h); }},
-        {"get", [](mesh_handle h, const std::string&) { EXPECT_EQ(mesh_library::get(h)->triangle_count(), 12u); }},
+        {"get",
+         [](mesh_handle h, const std::string&) { EXPECT_EQ(mesh_library::get(h)->triangle_count(), 12u); }},
         {"bounds",
-         [](mesh_handle h, const std::string&) { EXPECT_NEAR(mesh_library::bounds(h).radius, std::sqrt(14.0f), 1e-5f); }},
-        {"summary", [](mesh_handle h, const std::string&) { EXPECT_EQ(mesh_library::summary(h).vertex_count, 24u); }},
+         [](mesh_handle h, const std::string&) {
+             EXPECT_NEAR(mesh_library::bounds(h).radius, std::sqrt(14.0f), 1e-5f);
+         }},
+        {"summary",
+         [](mesh_handle h, const std::string&) { EXPECT_EQ(mesh_library::summary(h).vertex_count, 24u); }},
         {"find_or_add",
          [](mesh_handle h, const std::string& key) {
              EXPECT_EQ(mesh_library::find_or_add(key, [] { return mesh_data{}; }), h);

@@ -469,24 +469,16 @@ TEST(MatchBuild, InPiecesIsTheSameSceneAsAtOnce) {
     }
 }
 
-// Made ahead for the mission the save has chosen, the models leave nothing for its match
-// to make: neither its build nor its first seconds of fighting, drawn frame by frame, make
-// a mesh. Another mission's match makes its planets in its build and nothing in its frames.
+// Made ahead, the models leave nothing for the match to make after its build: its first
+// seconds of fighting, drawn frame by frame, make no mesh. Its build makes only the planets
+// of its own mission; the other missions' planets, set up but never drawn, stay unmade.
 TEST(MatchArtAhead, LeavesNoMeshForTheMatchToMake) {
-    engine::memory_store menu_store;
-    engine::world menu;
-    menu.set_store(&menu_store);
-    menu_store.write_int(game::keys::level_no, 18);
     int models = 1;
-    while (game::make_match_art_ahead(menu)) ++models;
+    while (game::make_match_art_ahead()) ++models;
     EXPECT_GT(models, 20);
-    EXPECT_FALSE(game::make_match_art_ahead(menu)) << "made once per process";
-    const std::size_t made = engine::mesh_library::built_count();
-    for (int mission : {18, 1, 4}) {
+    EXPECT_FALSE(game::make_match_art_ahead()) << "made once per process";
+    for (int mission : {1, 4, 18}) {
         match_run run(mission);
-        if (mission == 18) {
-            EXPECT_EQ(engine::mesh_library::built_count(), made) << "its build made none";
-        }
         const std::size_t built = engine::mesh_library::built_count();
         ASSERT_TRUE(game::set_autopilot(run.w, true));
         engine::frame_extractor frames;
@@ -495,6 +487,9 @@ TEST(MatchArtAhead, LeavesNoMeshForTheMatchToMake) {
             frames.extract(run.w, {1920.0f, 1080.0f});
         }
         EXPECT_EQ(engine::mesh_library::built_count(), built) << "mission " << mission;
+        for (const engine::mesh_renderer* r : run.w.find_components<engine::mesh_renderer>())
+            EXPECT_TRUE(engine::mesh_library::built(r->mesh))
+                << "mission " << mission << ": " << r->object().name;
     }
 }
 
