@@ -74,7 +74,10 @@ class window_frontend final : public frontend {
 public:
     bool open(engine::world& w, std::string& problem) override {
         try {
-            app_ = std::make_unique<engine::platform::sdl_app>(engine::platform::window_options{});
+            engine::platform::window_options options;
+            // The process's only renderer: the GPU holds the meshes, the CPU copies go.
+            options.keep_mesh_copies = false;
+            app_ = std::make_unique<engine::platform::sdl_app>(options);
         } catch (const std::exception& e) {
             problem = std::string("cannot open the game window: ") + e.what() +
                       " (use --headless to run without a display)";

@@ -6,6 +6,7 @@
 // 1920x1080 with adaptive resolution on and off. The load average is printed beside them.
 //
 //     window_bench [--quick]      (SDL's offscreen driver unless SDL_VIDEODRIVER is set)
+//     window_bench --memory       (only the peak memory and the memory report, three times)
 //
 // Times are wall time from the start of the process to its exit, so the game's are an
 // upper bound of its time to the first presented frame (its exit is counted too).
@@ -233,6 +234,7 @@ void frame_times(double seconds) {
 
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool memory_only = argc > 1 && std::strcmp(argv[1], "--memory") == 0;
     for (const std::string& p : {game, bare})
         if (!fs::exists(p)) {
             std::fprintf(stderr, "window_bench: %s is missing; build the starward and bare_window targets\n",
@@ -241,6 +243,11 @@ int main(int argc, char** argv) {
         }
     std::printf("window_bench: video driver %s, %ld processors, load %s\n",
                 base_env()["SDL_VIDEODRIVER"].c_str(), sysconf(_SC_NPROCESSORS_ONLN), load_average().c_str());
+    if (memory_only) {
+        for (int i = 0; i < 3; ++i) peak_memory(8.0);
+        fs::remove_all(fresh_save());
+        return 0;
+    }
     start_up(quick ? 3 : 7, true);
     start_up(quick ? 2 : 5, false);
     peak_memory(quick ? 8.0 : 20.0);

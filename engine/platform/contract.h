@@ -28,6 +28,9 @@ struct window_options {
     // Multisampled 3D scene: 0 or 1 turns it off. Always off on software GL (llvmpipe),
     // where resolving the samples would cost more than drawing the frame.
     int msaa_samples = 4;
+    // Off: the renderer drops the mesh library's copy of a mesh's vertices once they are on
+    // the GPU, for a process whose only renderer is this window's (the game's window).
+    bool keep_mesh_copies = true;
     // TrueType font for widget text; empty: DejaVu Sans at its Debian path.
     std::string font_path;
     // Gamepad buttons (SDL game controller names: "a", "b", "x", "y", "back", "start",

@@ -1,7 +1,9 @@
 // Triangle meshes as the renderer draws them, and the process-wide library that hands out
 // handles to them. The game generates its meshes in code (engine/render/procedural_mesh.h),
 // registers each once and puts the handle on a mesh_renderer; the GPU side uploads a mesh
-// the first time a handle is drawn.
+// the first time a handle is drawn. A window's renderer may then drop the library's copy of
+// the vertices (nothing on the CPU reads them after upload); what the game asks of a mesh
+// later (bounds, extents, counts) is kept from its registration.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -33,6 +35,14 @@ struct mesh_data {
     bounding_sphere bounds() const;
 };
 
+// What the library keeps of a mesh from its registration, whether or not the vertices stay.
+struct mesh_summary {
+    bounding_sphere bounds;
+    vec3 lo{0.0f}, hi{0.0f};  // the box round the positions (zero for no vertices)
+    std::size_t vertex_count = 0;
+    std::size_t index_count = 0;
+};
+
 struct mesh_handle {
     std::uint32_t id = 0;  // 0: no mesh
     explicit operator bool() const { return id != 0; }
@@ -48,10 +58,29 @@ public:
     static mesh_handle add(mesh_data mesh);
     // The mesh registered under `key`, built and registered on first use. Templates that are
     // copied many times use this so that their copies share one mesh (and one draw call).
+    // A key registered deferred is built here (by its own builder) if it was not yet.
     static mesh_handle find_or_add(std::string_view key, const std::function<mesh_data()>& build);
-    // nullptr for the empty handle or one that was never handed out.
+    // The handle for `key` now, the mesh built only when something first needs it (make(),
+    // get(), bounds() or summary()): for big meshes that many scenes set up and few draw.
+    // `build` is kept until then, so it must own what it captures.
+    static mesh_handle find_or_add_deferred(std::string_view key, std::function<mesh_data()> build);
+    // Builds a deferred mesh now (ahead of its first draw); nothing for one already built.
+    static void make(mesh_handle handle);
+    // Whether the mesh's vertices exist (false for a deferred one not yet needed).
+    static bool built(mesh_handle handle);
+    // How many meshes have been built (registered with their data, or deferred and made).
+    static std::size_t built_count();
+    // nullptr for the empty handle or one that was never handed out. Builds a deferred mesh.
+    // Throws std::logic_error for a mesh whose vertices were dropped.
     static const mesh_data* get(mesh_handle handle);
     static bounding_sphere bounds(mesh_handle handle);
+    // Bounds, box and counts; all zero for the empty or an unknown handle.
+    static mesh_summary summary(mesh_handle handle);
+    // Frees the library's copy of the vertices and indices, once the only renderer of the
+    // process holds them on the GPU; the summary stays. get() throws for it afterwards.
+    static void drop_vertices(mesh_handle handle);
+    // Bytes of vertices and indices the library holds (the memory report).
+    static std::size_t cpu_bytes();
     static std::size_t size();
 };
 

@@ -117,7 +117,7 @@ void frame_extractor::extract_meshes(world& w) {
         const std::uint32_t id = r->mesh.id;
         if (id >= bounds_cache_.size()) bounds_cache_.resize(id + 1, bounding_sphere{vec3(0.0f), -1.0f});
         if (bounds_cache_[id].radius < 0) {
-            if (!mesh_library::get(r->mesh)) continue;  // a handle from nowhere: nothing to draw
+            if (id > mesh_library::size()) continue;  // a handle from nowhere: nothing to draw
             bounds_cache_[id] = mesh_library::bounds(r->mesh);
         }
         ++frame_.counts.renderers;

@@ -262,6 +262,11 @@ void build_match_scene(engine::world& w) {
             s->handler->all_enemies_disabled.emplace_back(parts.enemies);
             s->handler->enemy_roam_around_points.emplace_back(parts.chase_points);
             if (m.number != s->mission->number) return;
+            // Its planets' meshes, one planet a piece; the other missions' planets are
+            // never drawn, so theirs are never made.
+            for (const planet_look& look : planet_looks(m))
+                w.add_build_piece(
+                    [look](engine::world&) { art::make_planet_meshes(look.style, look.rings); });
             s->labels = std::move(parts.labels);
             // The ship is turned away from the planets of its route.
             ship_controller& ship = *s->rig.controller;

@@ -132,7 +132,15 @@ struct mission_parts {
     std::vector<engine::scene_object*> planets;  // staying planets, for turn-around zones
     std::vector<float> planet_radii;
 };
+// Every mission's planets are set up, and their meshes made when first drawn (the chosen
+// mission's are made ahead, in build pieces of their own).
 mission_parts build_mission(engine::world& w, const mission_info& mission, const rig_parts& rig);
+// The planets a mission draws, by style and rings: those of its route, then its backdrop.
+struct planet_look {
+    int style = 0;
+    bool rings = false;
+};
+std::vector<planet_look> planet_looks(const mission_info& mission);
 
 // Adds the distance labels of every mission to the HUD.
 void add_distance_labels(engine::world& w, hud_parts& hud, const std::vector<label_request>& labels);

@@ -2,7 +2,9 @@
 // a time, hung under objects of a world of its own that is thrown away at the end. The
 // meshes go into the process-wide mesh library under the keys the match's own build asks
 // for, so that build then only finds them. A mesh depends on nothing but its key, so the
-// match is the same whether they were made ahead or on demand.
+// match is the same whether they were made ahead or on demand. The planets are not among
+// them: the match makes the chosen mission's in build pieces of their own (a few ms each)
+// and never makes the others', so made ahead they would only sit in memory.
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,14 +20,11 @@ namespace {
 
 using model_maker = std::function<void(engine::scene_object&)>;
 
-// The models, the slowest (the planets) first.
+// The models.
 std::vector<model_maker> match_models() {
     std::vector<model_maker> out;
-    out.reserve(art::planet_style_count + art::boss_look_count + art::pirate_look_count +
-                art::player_ship_count + art::drone_look_count + art::satellite_look_count +
-                art::asteroid_variant_count + 8);
-    for (int style = 0; style < art::planet_style_count; ++style)
-        out.emplace_back([style](engine::scene_object& o) { art::add_planet_model(o, style, 30.0f, true); });
+    out.reserve(art::boss_look_count + art::pirate_look_count + art::player_ship_count +
+                art::drone_look_count + art::satellite_look_count + art::asteroid_variant_count + 8);
     for (int look = 0; look < art::boss_look_count; ++look)
         out.emplace_back(
             [look](engine::scene_object& o) { art::add_boss_model(o, look, "pirate_drone_boss"); });

@@ -308,6 +308,14 @@ void build_comet(engine::scene_object& group, const mission_info& mission, const
 
 }  // namespace
 
+std::vector<planet_look> planet_looks(const mission_info& mission) {
+    std::vector<planet_look> out;
+    for (const planet_info& pl : mission.planets) out.push_back({pl.style, pl.rings});
+    // The gas giants show their rings in the backdrop.
+    out.push_back({mission.backdrop_style, mission.backdrop_style == 1 || mission.backdrop_style == 5});
+    return out;
+}
+
 mission_parts build_mission(engine::world& w, const mission_info& mission, const rig_parts& rig) {
     mission_parts out;
     const int n = mission.number;
@@ -411,7 +419,7 @@ mission_parts build_mission(engine::world& w, const mission_info& mission, const
         const planet_info& pl = mission.planets[k];
         engine::scene_object& planet =
             child(planets.object(), "planet_" + id + "_" + std::to_string(k), pl.position);
-        art::model m = art::add_planet_model(planet, pl.style, pl.radius, pl.rings);
+        art::model m = art::add_planet_model(planet, pl.style, pl.radius, pl.rings, false);
         planets.planets.emplace_back(planet);
         planets.offset.push_back(vec3(0.0f));
         planets.if_stay_at_same_place.push_back(true);
@@ -424,7 +432,7 @@ mission_parts build_mission(engine::world& w, const mission_info& mission, const
     engine::scene_object& backdrop =
         child(planets.object(), "backdrop_planet_" + id, mission.start + mission.backdrop_offset);
     art::add_planet_model(backdrop, mission.backdrop_style, mission.backdrop_radius,
-                          mission.backdrop_style == 1 || mission.backdrop_style == 5);
+                          planet_looks(mission).back().rings, false);
     planets.planets.emplace_back(backdrop);
     planets.offset.push_back(mission.backdrop_offset);
     planets.if_stay_at_same_place.push_back(false);

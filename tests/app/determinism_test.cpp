@@ -158,7 +158,8 @@ TEST(Determinism, AMatchBuiltOverSeveralFramesInAWindowIsTheSameAsOneBuiltAtOnce
     EXPECT_EQ(hash_lines(windowed.output), hash_lines(headless.output));
     EXPECT_EQ(hash_of(windowed), hash_of(headless));
     const std::string log = windowed.dump.at("log").dump();
-    EXPECT_NE(log.find("scene one_way built over 21 frames"), std::string::npos) << log;
+    // 21 pieces, and one for each of mission 1's two planets (its route's and its backdrop).
+    EXPECT_NE(log.find("scene one_way built over 23 frames"), std::string::npos) << log;
     EXPECT_EQ(headless.dump.at("log").dump().find("built over"), std::string::npos);
 
     save_dir c;

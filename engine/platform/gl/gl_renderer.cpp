@@ -434,10 +434,11 @@ void gl_renderer::allocate_targets(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-gl_renderer::gpu_mesh& gl_renderer::mesh_for(mesh_handle handle) {
-    if (auto it = meshes_.find(handle.id); it != meshes_.end()) return it->second;
-    gpu_mesh m;
+gl_renderer::gpu_mesh* gl_renderer::mesh_for(mesh_handle handle) {
+    if (auto it = meshes_.find(handle.id); it != meshes_.end()) return &it->second;
     const mesh_data* data = mesh_library::get(handle);
+    if (!data) return nullptr;
+    gpu_mesh m;
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vertices);
     glGenBuffers(1, &m.indices);
@@ -446,11 +447,23 @@ gl_renderer::gpu_mesh& gl_renderer::mesh_for(mesh_handle handle) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->vertices.size() * sizeof(mesh_vertex)),
                  data->vertices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(data->indices.size() * sizeof(std::uint32_t)), data->indices.data(),
-                 GL_STATIC_DRAW);
+    // Meshes of fewer than 65536 vertices (all the game's) keep 16-bit indices on the GPU:
+    // the same triangles in half the index memory.
+    std::size_t index_bytes = 0;
+    if (data->vertices.size() <= 0x10000) {
+        index_scratch_.assign(data->indices.begin(), data->indices.end());
+        index_bytes = index_scratch_.size() * sizeof(std::uint16_t);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(index_bytes), index_scratch_.data(),
+                     GL_STATIC_DRAW);
+        m.index_type = GL_UNSIGNED_SHORT;
+    } else {
+        index_bytes = data->indices.size() * sizeof(std::uint32_t);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(index_bytes), data->indices.data(),
+                     GL_STATIC_DRAW);
+        m.index_type = GL_UNSIGNED_INT;
+    }
     m.index_count = static_cast<GLsizei>(data->indices.size());
-    mesh_bytes_ += data->vertices.size() * sizeof(mesh_vertex) + data->indices.size() * sizeof(std::uint32_t);
+    mesh_bytes_ += data->vertices.size() * sizeof(mesh_vertex) + index_bytes;
     constexpr GLsizei stride = sizeof(mesh_vertex);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
@@ -475,7 +488,8 @@ gl_renderer::gpu_mesh& gl_renderer::mesh_for(mesh_handle handle) {
         glVertexAttribDivisor(a, 1);
     }
     glBindVertexArray(0);
-    return meshes_.emplace(handle.id, m).first->second;
+    if (drop_mesh_copies_) mesh_library::drop_vertices(handle);
+    return &meshes_.emplace(handle.id, m).first->second;
 }
 
 GLuint gl_renderer::texture_for(std::uint32_t id) {
@@ -638,8 +652,10 @@ void gl_renderer::draw_batches(const std::vector<mesh_batch>& batches, const ren
     float metallic_set = -1, roughness_set = -1;
     for (const auto& b : batches) {
         const GLsizei count = static_cast<GLsizei>(b.instances.size());
-        if (count == 0 || !mesh_library::get(b.mesh)) continue;
-        gpu_mesh& m = mesh_for(b.mesh);
+        if (count == 0) continue;
+        gpu_mesh* found = mesh_for(b.mesh);
+        if (!found) continue;
+        gpu_mesh& m = *found;
         instance_data_.resize(b.instances.size() * instance_floats);
         float* out = instance_data_.data();
         for (const mesh_instance& i : b.instances) {
@@ -688,7 +704,7 @@ void gl_renderer::draw_batches(const std::vector<mesh_batch>& batches, const ren
             face = wanted;
             glFrontFace(face);
         }
-        glDrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr, count);
+        glDrawElementsInstanced(GL_TRIANGLES, m.index_count, m.index_type, nullptr, count);
         count_draw(static_cast<long long>(m.index_count / 3) * count);
     }
     if (face != GL_CW) glFrontFace(GL_CW);

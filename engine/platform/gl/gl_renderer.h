@@ -4,6 +4,7 @@
 // share it.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -86,6 +87,10 @@ public:
     // building the programs the rest needs (a software rasteriser builds each one when it
     // is first drawn, on this thread). Off (the default): every frame is drawn whole.
     void set_staged_start(bool on) { staged_start_ = on; }
+    // On: once a mesh is on the GPU the mesh library's copy of its vertices is dropped, for
+    // the only renderer of a process (a game window). Off (the default): they stay, so that
+    // another renderer can upload them too.
+    void set_drop_mesh_copies(bool on) { drop_mesh_copies_ = on; }
 
     const gpu_counters& counters() const { return counters_; }
     gpu_memory memory() const;
@@ -97,6 +102,7 @@ private:
     struct gpu_mesh {
         GLuint vao = 0, vertices = 0, indices = 0, instances = 0;
         GLsizei index_count = 0;
+        GLenum index_type = GL_UNSIGNED_INT;
         std::size_t instance_bytes = 0;  // allocated in the instance buffer
     };
     struct target {
@@ -114,7 +120,8 @@ private:
     void release_targets();
     void bake_nebula(int output_height);
     void draw_into(GLuint output_fbo, const render_frame& frame, int width, int height);
-    gpu_mesh& mesh_for(mesh_handle handle);
+    // nullptr for a handle the mesh library never handed out.
+    gpu_mesh* mesh_for(mesh_handle handle);
     void draw_batches(const std::vector<mesh_batch>& batches, const render_frame& frame, bool blended);
     void draw_sky(const render_frame& frame);
     void draw_particles(const std::vector<particle_sprite>& sprites, const render_frame& frame,
@@ -132,6 +139,7 @@ private:
 
     int msaa_samples_;
     bool staged_start_ = false;
+    bool drop_mesh_copies_ = false;
     bool programs_built_ = false;
     int frames_drawn_ = 0;
     gl_program mesh_program_, sky_program_, particle_program_, down_program_, up_program_, composite_program_,
@@ -160,6 +168,7 @@ private:
     std::size_t mesh_bytes_ = 0, texture_bytes_ = 0;
 
     std::vector<float> instance_data_;
+    std::vector<std::uint16_t> index_scratch_;  // a mesh's indices as they are uploaded
     std::vector<float> ui_data_;
     ui_font font_;
     gpu_counters counters_;

@@ -82,7 +82,14 @@ ui_font::ui_font(const std::string& path_in) : stb_(std::make_unique<stb_state>(
     if (!in)
         throw platform_error("font file " + path +
                              " not found: install fonts-dejavu-core or give the path of a TrueType font");
-    file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Read at its size: grown a character at a time, the buffer would keep up to twice that.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        file_.resize(static_cast<std::size_t>(size));
+        if (!in.read(reinterpret_cast<char*>(file_.data()), size)) file_.clear();
+    }
     if (!plausible_font(file_) || !stbtt_InitFont(&stb_->info, file_.data(), 0))
         throw platform_error("font file " + path + " is not a TrueType font (or it is damaged)");
     int ascent, descent, gap;

@@ -50,16 +50,17 @@ struct sdl_app::impl {
 
     void open();
     // STARWARD_MEMORY_REPORT set: one line on stderr at exit with what the renderer held in
-    // GL memory by part, and the objects of the last drawn scene (the memory benchmark).
+    // GL memory by part, the mesh library's CPU copies of vertices, and the objects of the
+    // last drawn scene (the memory benchmark).
     void report_memory() const {
         const gpu_memory m = renderer->memory();
         auto mib = [](std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); };
         std::fprintf(
             stderr,
             "memory gl_targets_mib %.2f sky_mib %.2f font_mib %.2f meshes_mib %.2f textures_mib %.2f "
-            "gl_total_mib %.2f objects %zu scene_scale %.2f\n",
-            mib(m.targets), mib(m.sky), mib(m.font), mib(m.meshes), mib(m.textures), mib(m.total()), objects,
-            static_cast<double>(renderer->scene_scale()));
+            "gl_total_mib %.2f mesh_copies_mib %.2f objects %zu scene_scale %.2f\n",
+            mib(m.targets), mib(m.sky), mib(m.font), mib(m.meshes), mib(m.textures), mib(m.total()),
+            mib(mesh_library::cpu_bytes()), objects, static_cast<double>(renderer->scene_scale()));
         // Where the process's memory lies (Linux): anonymous (the game's heap and the GL
         // driver's buffers and compiled programs), file-backed (mostly the driver's code:
         // Mesa and LLVM), and the malloc heap in use.
@@ -157,6 +158,7 @@ void sdl_app::impl::open() {
     // A window shows its first screen as early as it can; headless screenshots are of
     // whole frames from the first.
     renderer->set_staged_start(!options.offscreen);
+    renderer->set_drop_mesh_copies(!options.keep_mesh_copies);
 }
 
 sdl_app::sdl_app(const window_options& options) : impl_(std::make_unique<impl>(options)) {

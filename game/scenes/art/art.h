@@ -125,8 +125,13 @@ inline constexpr int planet_style_count = 6;
 // child named "asteroid_model". Shade single copies through body->tint.
 model add_asteroid_model(engine::scene_object& parent, int variant, float radius);
 // A planet: 0 green-blue world, 1 banded gas giant, 2 ice world, 3 lava world, 4 desert,
-// 5 violet gas giant. With rings, a flat ring system around its equator.
-model add_planet_model(engine::scene_object& parent, int style, float radius, bool rings);
+// 5 violet gas giant. With rings, a flat ring system around its equator. Its meshes are
+// made now, or with `meshes_now` false when it is first drawn (unless make_planet_meshes
+// made them before): for scenes that set up more planets than they draw.
+model add_planet_model(engine::scene_object& parent, int style, float radius, bool rings,
+                       bool meshes_now = true);
+// Makes the meshes of a planet of `style` (with its rings) now, ahead of its first draw.
+void make_planet_meshes(int style, bool rings);
 // Faint, huge nebula clouds and a few distant glows around the parent, at about `distance`
 // units, in the mission's colours. Billboards, so they face the camera from every side.
 void add_nebula_backdrop(engine::scene_object& parent, int mission, float distance = 6000.0f);

@@ -109,14 +109,8 @@ engine::mesh_handle shared_mesh(std::string_view key, const shape& form) {
 }
 
 float mesh_extent(engine::mesh_handle mesh, int axis) {
-    const engine::mesh_data* d = engine::mesh_library::get(mesh);
-    if (!d || d->vertices.empty()) return 0.0f;
-    float lo = d->vertices.front().position[axis], hi = lo;
-    for (const auto& v : d->vertices) {
-        lo = std::min(lo, v.position[axis]);
-        hi = std::max(hi, v.position[axis]);
-    }
-    return hi - lo;
+    const engine::mesh_summary m = engine::mesh_library::summary(mesh);
+    return m.hi[axis] - m.lo[axis];
 }
 
 engine::material hull_material(float metallic, float roughness) {
@@ -220,9 +214,9 @@ model add_vehicle(engine::scene_object& parent, std::string_view child_name, con
     model m;
     m.root = &add_child(parent, child_name);
     m.body = &add_renderer(*m.root, hull_mesh, hull);
-    if (const auto* g = engine::mesh_library::get(glass_mesh); g && !g->vertices.empty())
+    if (engine::mesh_library::summary(glass_mesh).vertex_count > 0)
         add_mesh_child(*m.root, "glass", glass_mesh, glass_material(glass_tint));
-    if (const auto* g = engine::mesh_library::get(glow_mesh); g && !g->vertices.empty())
+    if (engine::mesh_library::summary(glow_mesh).vertex_count > 0)
         m.glow = &add_mesh_child(*m.root, "glow", glow_mesh, glow_material(glow, glow_intensity));
     return m;
 }

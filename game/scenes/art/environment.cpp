@@ -291,22 +291,52 @@ model add_asteroid_model(engine::scene_object& parent, int variant, float radius
     return m;
 }
 
-model add_planet_model(engine::scene_object& parent, int style, float radius, bool rings) {
+namespace {
+
+// A planet's meshes are big (a fine sphere, a few MiB for all the styles) and the match
+// sets up every mission's planets to draw one mission's: each is registered deferred and
+// made by make_planet_meshes or at its first draw.
+struct planet_meshes {
+    engine::mesh_handle body, core, rings;
+};
+
+planet_meshes planet_meshes_of(int style, bool rings) {
+    const int i = wrap_index(style, planet_style_count);
+    planet_meshes out;
+    out.body = engine::mesh_library::find_or_add_deferred("art/planet/" + std::to_string(i),
+                                                          [i] { return planet_mesh(i); });
+    if (planet_palettes[static_cast<std::size_t>(i)].molten)
+        out.core = engine::mesh_library::find_or_add_deferred(
+            "art/planet/core", [] { return engine::meshes::icosphere(4, 1.0f); });
+    if (rings)
+        out.rings = engine::mesh_library::find_or_add_deferred("art/planet/rings/" + std::to_string(i), [i] {
+            return ring_mesh(planet_palettes[static_cast<std::size_t>(i)].ring_colour);
+        });
+    return out;
+}
+
+}  // namespace
+
+void make_planet_meshes(int style, bool rings) {
+    const planet_meshes m = planet_meshes_of(style, rings);
+    for (engine::mesh_handle h : {m.body, m.core, m.rings})
+        if (h) engine::mesh_library::make(h);
+}
+
+model add_planet_model(engine::scene_object& parent, int style, float radius, bool rings, bool meshes_now) {
     const int i = wrap_index(style, planet_style_count);
     const planet_palette& p = planet_palettes[static_cast<std::size_t>(i)];
+    if (meshes_now) make_planet_meshes(i, rings);
+    const planet_meshes meshes = planet_meshes_of(i, rings);
     model m;
     m.root = &add_child(parent, "planet_model");
     m.root->transform().local_scale = vec3(radius);
-    m.body =
-        &add_renderer(*m.root, shared_mesh("art/planet/" + std::to_string(i), [i] { return planet_mesh(i); }),
-                      hull_material(0.0f, 0.9f));
+    m.body = &add_renderer(*m.root, meshes.body, hull_material(0.0f, 0.9f));
     if (p.molten) {
         // The glowing core shows through wherever the crust dips below it.
         auto& core = add_child(*m.root, "molten_core");
         core.transform().local_scale = vec3(1.0f - p.relief * 0.15f);
-        m.glow = &add_renderer(
-            core, shared_mesh("art/planet/core", [] { return engine::meshes::icosphere(4, 1.0f); }),
-            glow_material({1.0f, 0.38f, 0.08f, 1}, 2.2f));
+        m.glow = &add_renderer(core, meshes.core, glow_material({1.0f, 0.38f, 0.08f, 1}, 2.2f));
     }
     if (rings) {
         auto& r = add_child(*m.root, "rings", vec3(0.0f), {12, 0, 18});
@@ -316,10 +346,7 @@ model add_planet_model(engine::scene_object& parent, int style, float radius, bo
         // their own keeps their colour.
         mat.emissive = p.ring_colour;
         mat.emissive_intensity = 0.3f;
-        add_renderer(
-            r,
-            shared_mesh("art/planet/rings/" + std::to_string(i), [&p] { return ring_mesh(p.ring_colour); }),
-            mat);
+        add_renderer(r, meshes.rings, mat);
     }
     return m;
 }

@@ -7,15 +7,19 @@
 
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/core/camera.h"
 #include "engine/core/world.h"
 #include "engine/platform/gl/gl_renderer.h"
 #include "engine/platform/platform.h"
+#include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/render/procedural_mesh.h"
+#include "engine/render/render_frame.h"
 #include "engine/render/render_test_scene.h"
 #include "engine/render/scene_lighting.h"
 #include "engine/widgets/widget_system.h"
@@ -117,6 +121,56 @@ TEST_F(rendering, SkyFollowsTintAndExposureAndTheKeyLightLightsFacingSides) {
     const png dark = shoot(backlit.w, "backlit_box");
     EXPECT_LT(dark.centre_mean(10).x, box.x / 3.0f) << "a face turned from the light gets ambient only";
     EXPECT_LT(dark.mean(0, 0, 60, 60).x, 1.5f) << "exposure 0 turns the sky black";
+}
+
+// A window's renderer drops the mesh library's copy of a mesh once it is on the GPU: it
+// draws the same picture as a renderer that keeps the copy, again after the drop, and the
+// library still knows the mesh's summary but no longer hands out its vertices.
+TEST_F(rendering, AMeshWhoseCopyWasDroppedDrawsTheSame) {
+    scene s(0.3f);
+    auto& r = s.add_box({0.0f, 0.0f, 5.0f}, 1.5f);
+    r.mesh =
+        engine::mesh_library::find_or_add("test/dropped sphere", [] { return engine::meshes::icosphere(3); });
+    r.object().transform().set_rotation(engine::euler(20.0f, 30.0f, 0.0f));
+    s.w.flush_pending();
+    s.w.advance(1.0f / 60.0f);
+    constexpr int width = 320, height = 180;
+    engine::frame_extractor frames;
+    const engine::render_frame& frame = frames.extract(s.w, {float(width), float(height)});
+    auto draw = [&](engine::platform::gl_renderer& renderer) {
+        renderer.draw(frame, width, height);
+        int w = 0, h = 0;
+        std::vector<unsigned char> pixels = renderer.read_pixels(w, h);
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
+        return pixels;
+    };
+    engine::platform::gl_renderer keeping("", 0);
+    const std::vector<unsigned char> kept = draw(keeping);
+    ASSERT_NE(engine::mesh_library::get(r.mesh), nullptr) << "kept";
+
+    engine::platform::gl_renderer dropping("", 0);
+    dropping.set_drop_mesh_copies(true);
+    EXPECT_EQ(draw(dropping), kept);
+    EXPECT_THROW(engine::mesh_library::get(r.mesh), std::logic_error);
+    EXPECT_EQ(engine::mesh_library::summary(r.mesh).vertex_count,
+              engine::meshes::icosphere(3).vertices.size());
+    EXPECT_EQ(engine::mesh_library::bounds(r.mesh).radius, engine::meshes::icosphere(3).bounds().radius);
+    EXPECT_EQ(draw(dropping), kept) << "drawn from the GPU's copy";
+    // Its centre shows the sphere, not the sky.
+    const std::size_t centre = (static_cast<std::size_t>(height / 2) * width + width / 2) * 4;
+    const std::vector<unsigned char> sky = [&] {
+        scene empty(0.3f);
+        empty.w.flush_pending();
+        empty.w.advance(1.0f / 60.0f);
+        engine::frame_extractor f;
+        const engine::render_frame& e = f.extract(empty.w, {float(width), float(height)});
+        keeping.draw(e, width, height);
+        int w = 0, h = 0;
+        return keeping.read_pixels(w, h);
+    }();
+    EXPECT_NE(std::vector<unsigned char>(kept.begin() + centre, kept.begin() + centre + 3),
+              std::vector<unsigned char>(sky.begin() + centre, sky.begin() + centre + 3));
 }
 
 TEST_F(rendering, BrightEmissionBloomsIntoItsSurroundings) {

@@ -226,4 +226,61 @@ TEST(MeshLibrary, KeyedMeshesAreBuiltOnceAndBadMeshesRefused) {
     EXPECT_THROW(engine::mesh_library::add(bad), std::invalid_argument);
 }
 
+// A deferred mesh is built once, by the first thing that needs it; a dropped one keeps what
+// the game asks of it and refuses to hand out vertices it no longer has.
+TEST(MeshLibrary, DeferredMeshesAreBuiltWhenNeededAndDroppedOnesKeepTheirSummary) {
+    using engine::mesh_handle;
+    using engine::mesh_library;
+    int builds = 0;
+    auto build = [&builds] {
+        ++builds;
+        mesh_data m = meshes::box({2.0f, 4.0f, 6.0f});
+        for (auto& v : m.vertices) v.position.x += 1.0f;
+        return m;
+    };
+    const std::pair<const char*, std::function<void(mesh_handle, const std::string&)>> ways[] = {
+        {"make", [](mesh_handle h, const std::string&) { mesh_library::make(h); }},
+        {"get",
+         [](mesh_handle h, const std::string&) { EXPECT_EQ(mesh_library::get(h)->triangle_count(), 12u); }},
+        {"bounds",
+         [](mesh_handle h, const std::string&) {
+             EXPECT_NEAR(mesh_library::bounds(h).radius, std::sqrt(14.0f), 1e-5f);
+         }},
+        {"summary",
+         [](mesh_handle h, const std::string&) { EXPECT_EQ(mesh_library::summary(h).vertex_count, 24u); }},
+        {"find_or_add",
+         [](mesh_handle h, const std::string& key) {
+             EXPECT_EQ(mesh_library::find_or_add(key, [] { return mesh_data{}; }), h);
+         }},
+    };
+    for (const auto& [way, need] : ways) {
+        const std::string key = std::string("test/deferred box by ") + way;
+        const std::size_t built_before = mesh_library::built_count();
+        const mesh_handle h = mesh_library::find_or_add_deferred(key, build);
+        EXPECT_EQ(mesh_library::find_or_add_deferred(key, build), h);
+        EXPECT_FALSE(mesh_library::built(h));
+        const int before = builds;
+        need(h, key);
+        mesh_library::make(h);
+        need(h, key);
+        EXPECT_EQ(builds, before + 1) << way;
+        EXPECT_TRUE(mesh_library::built(h)) << way;
+        EXPECT_EQ(mesh_library::built_count(), built_before + 1) << way;
+    }
+
+    const mesh_handle kept = mesh_library::find_or_add("test/dropped box", build);
+    const engine::mesh_summary before = mesh_library::summary(kept);
+    const std::size_t cpu = mesh_library::cpu_bytes();
+    mesh_library::drop_vertices(kept);
+    EXPECT_LT(mesh_library::cpu_bytes(), cpu);
+    EXPECT_THROW(mesh_library::get(kept), std::logic_error);
+    const engine::mesh_summary after = mesh_library::summary(kept);
+    EXPECT_EQ(after.vertex_count, 24u);
+    EXPECT_EQ(after.index_count, 36u);
+    EXPECT_EQ(after.lo, engine::vec3(0.0f, -2.0f, -3.0f));
+    EXPECT_EQ(after.hi, engine::vec3(2.0f, 2.0f, 3.0f));
+    EXPECT_EQ(after.bounds.radius, before.bounds.radius);
+    EXPECT_EQ(mesh_library::summary(engine::mesh_handle{}).vertex_count, 0u);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh.h"
+#include "engine/render/render_frame.h"
 #include "engine/store/store.h"
 #include "engine/widgets/controls.h"
 #include "engine/widgets/widget_system.h"
@@ -468,19 +469,27 @@ TEST(MatchBuild, InPiecesIsTheSameSceneAsAtOnce) {
     }
 }
 
-// Made ahead, the models leave nothing for the match to make: neither its build nor its
-// first seconds of fighting add a mesh.
+// Made ahead, the models leave nothing for the match to make after its build: its first
+// seconds of fighting, drawn frame by frame, make no mesh. Its build makes only the planets
+// of its own mission; the other missions' planets, set up but never drawn, stay unmade.
 TEST(MatchArtAhead, LeavesNoMeshForTheMatchToMake) {
     int models = 1;
     while (game::make_match_art_ahead()) ++models;
     EXPECT_GT(models, 20);
     EXPECT_FALSE(game::make_match_art_ahead()) << "made once per process";
-    const std::size_t made = engine::mesh_library::size();
     for (int mission : {1, 4, 18}) {
         match_run run(mission);
+        const std::size_t built = engine::mesh_library::built_count();
         ASSERT_TRUE(game::set_autopilot(run.w, true));
-        run.run_until(4.0);
-        EXPECT_EQ(engine::mesh_library::size(), made) << "mission " << mission;
+        engine::frame_extractor frames;
+        while (run.w.game_time() < 4.0) {
+            run.w.advance(frame_time);
+            frames.extract(run.w, {1920.0f, 1080.0f});
+        }
+        EXPECT_EQ(engine::mesh_library::built_count(), built) << "mission " << mission;
+        for (const engine::mesh_renderer* r : run.w.find_components<engine::mesh_renderer>())
+            EXPECT_TRUE(engine::mesh_library::built(r->mesh))
+                << "mission " << mission << ": " << r->object().name;
     }
 }
 
