@@ -111,6 +111,8 @@ std::unique_ptr<frontend> make_frontend(const run_options& run) {
     if (run.headless) return std::make_unique<headless_frontend>();
     engine::platform::web_options options;
     options.window.font_path = "/data/font.ttf";  // the subset font in the page's data package
+    // The page's only renderer, and a lost context means a reload: the GPU holds the meshes.
+    options.window.keep_mesh_copies = false;
     auto fe = std::make_unique<web_frontend>(options);
     current = fe.get();
     return fe;

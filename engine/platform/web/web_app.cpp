@@ -326,6 +326,7 @@ void web_app::impl::open(web_app& o) {
     resize();
     const int samples = software_rasteriser() ? 0 : options.window.msaa_samples;
     renderer = std::make_unique<gl_renderer>(options.window.font_path, samples);
+    renderer->set_drop_mesh_copies(!options.window.keep_mesh_copies);
 
     void* me = this;
     emscripten_set_touchstart_callback(canvas, me, EM_TRUE, on_touch);
