@@ -2,6 +2,7 @@
 // weapons (one shot template per weapon of data/weapons.json), muzzles, trigger volume and
 // the five ship models of the hangar; the points the pirates aim at and roam to; and the
 // camera that follows, leans and shakes.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "engine/store/store.h"
 #include "game/core/camera_shake.h"
 #include "game/core/saved_progress.h"
+#include "game/core/static_astroid_name.h"
 #include "game/environment/rotation_reset.h"
 #include "game/match/jump_gate_manager.h"
 #include "game/match/waypoint_navigator.h"
@@ -88,6 +90,20 @@ engine::object_template player_shot(const weapon_info& weapon, int index) {
     });
 }
 
+// The first shot leaves inside a physics step, and so does the first hit on a rock: what
+// they would make there the first time is made now, with room for the most shots the
+// quickest weapon has in flight at once.
+void make_shots_ahead(engine::world& w, const game_data& data, const firing& gun) {
+    float quickest = gun.shot_lifetime();
+    for (const weapon_info& weapon : data.weapons)
+        if (weapon.fire_rate > 0.0f) quickest = std::min(quickest, weapon.fire_rate);
+    const auto in_flight = static_cast<std::size_t>(std::ceil(gun.shot_lifetime() / quickest)) + 1;
+    w.make_component_type_ahead<bullet_self>(in_flight);
+    w.reserve_tag("bullet", in_flight);
+    // The name of the rock hit last: the longest is "Asteroid_boost_" and a counter.
+    static_astroid_name::name_of_astroid.reserve(32);
+}
+
 }  // namespace
 
 rig_parts build_player_rig(engine::world& w, const game_data& data, const mission_info& mission) {
@@ -143,6 +159,7 @@ rig_parts build_player_rig(engine::world& w, const game_data& data, const missio
         gun.fire_rates_array.push_back(data.weapons[i].fire_rate);
         gun.fire_damage_array.push_back(data.weapons[i].damage);
     }
+    make_shots_ahead(w, data, gun);
 
     // What the pirates see of the player.
     rig.cross_hair = &child(ship, "cross_hair", cross_hair_offset);
@@ -181,6 +198,7 @@ rig_parts build_player_rig(engine::world& w, const game_data& data, const missio
     auto& follow = holder.add_component<FollowTargetCamera>();
     follow.Target = ship;
     rig.camera_animator = &holder.add_component<engine::animator>();
+    rig.camera_animator->add_parameter("speed_active");
     engine::scene_object& mount = child(holder, "camera_mount", camera_mount);
     engine::scene_object& cam_object = child(mount, "Main Camera");
     cam_object.tag = "MainCamera";
