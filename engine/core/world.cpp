@@ -457,6 +457,10 @@ void world::keep_headroom() {
     for (auto& entry : tagged_) grow(entry.second, 0);
     grow(pending_create_, 64);
     grow(pending_start_, 64);
+    // The destroy queues swap with their batch buffers at each end of frame: each gets the
+    // room of the larger, so that a step's destructions fit whichever buffer is the queue.
+    grow(destroy_queue_, std::max<std::size_t>(64, doomed_.capacity()));
+    grow(component_destroy_queue_, std::max<std::size_t>(16, lone_doomed_.capacity()));
     component::keep_spare_blocks();
 }
 

@@ -1,5 +1,6 @@
-// Counts the program's calls of operator new, for tests that check a path allocates
-// nothing. The replacements are definitions: include this in one file per test program.
+// Counts the program's calls of operator new (in all and per thread), for tests that check
+// a path allocates nothing. The replacements are definitions: include this in one file per
+// test program.
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,9 @@
 
 namespace {
 std::atomic<std::size_t> allocations{0};
+// The same, of the calling thread only: for a test that runs beside a worker thread (the
+// sound bank's) whose allocations are not its business.
+thread_local std::size_t thread_allocations = 0;
 }  // namespace
 
 // The replacements pair malloc with free; GCC, seeing new matched with free once they are
@@ -17,6 +21,7 @@ std::atomic<std::size_t> allocations{0};
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++thread_allocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
