@@ -108,10 +108,11 @@ struct volley final : engine::component {
     int* switched_on = nullptr;
     int fired = 0;
     void on_physics_step() override {
-        auto& o = world().create_object("shot");
+        engine::scene_object& o = world().create_object("shot");
         o.tag = "bullet";
-        o.add_component<shot<kind>>().switched_on = switched_on;
-        o.get_component<shot<kind>>()->schedule("switch_the_collider_on", 0.05f);
+        auto& s = o.add_component<shot<kind>>();
+        s.switched_on = switched_on;
+        s.schedule("switch_the_collider_on", 0.05f);
         world().destroy(o, 0.3f);
         ++fired;
     }
