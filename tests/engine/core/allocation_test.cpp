@@ -1,7 +1,7 @@
 // What a physics step may do for the first time in a fight allocates nothing once the
 // scene is built: a capped log's lines, a capped sound log's plays, a routine started
-// again, a voice taken again, the first copies of a component type made ahead, the first
-// set of an animator parameter made ahead. Checked by counting the program's calls of
+// again, a voice taken again, the first copies of a component type made ahead, a recycled
+// object's tag, the first set of an animator parameter made ahead. Checked by counting the program's calls of
 // operator new.
 #include <gtest/gtest.h>
 
@@ -162,6 +162,32 @@ TEST(FirstUseAllocations, AComponentTypeMadeAheadIsCopiedInWithoutAllocating) {
     int again = 0;
     EXPECT_GT(volley_allocations<1>(false, again, fired), 0u);
     EXPECT_EQ(again, switched_on);
+}
+
+TEST(FirstUseAllocations, ARecycledObjectIsTaggedInItsOwnBuffer) {
+    // Longer than a string keeps without a buffer of its own, as "roam_around_point" is.
+    const char* tag = "roam_around_point_of_a_boss";
+    const std::string_view shorter = std::string_view(tag).substr(0, 17);
+    engine::world w;
+    w.reserve_tag(tag, 4);
+    w.reserve_tag(shorter, 4);
+    engine::scene_object& first = w.create_object("drop");
+    first.tag = tag;
+    first.tag = shorter;
+    w.advance(1.0f / 60.0f);
+    w.destroy(first);
+    w.advance(1.0f / 60.0f);
+    ASSERT_EQ(w.find_with_tag(shorter), nullptr);
+
+    const std::size_t before = allocations.load();
+    engine::scene_object& again = w.create_object("drop");
+    again.tag = tag;
+    EXPECT_EQ(w.find_with_tag(tag), &again);
+    again.tag = shorter;  // retagged: the index follows
+    EXPECT_EQ(allocations.load() - before, 0u);
+    EXPECT_EQ(w.find_with_tag(tag), nullptr);
+    EXPECT_EQ(w.find_with_tag(shorter), &again);
+    EXPECT_EQ(again.tag, shorter);
 }
 
 TEST(FirstUseAllocations, AnAnimatorParameterMadeAheadIsSetWithoutAllocating) {
