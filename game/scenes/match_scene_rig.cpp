@@ -61,11 +61,12 @@ int saved_ship(engine::world& w) {
 
 engine::object_template player_shot(const weapon_info& weapon, int index) {
     const engine::color colour = art::player_weapon_look(weapon.look).glow;
-    auto hit = make_template(
+    // Shared: each shot holds these without copying them.
+    const engine::shared_template hit = make_template(
         "shot_hit", [colour](engine::scene_object& root) { art::add_hit_sparks(root, colour, 0.6f); });
-    auto rock_blast =
+    const engine::shared_template rock_blast =
         make_template("rock_blast", [](engine::scene_object& root) { art::add_explosion(root, 0.25f); });
-    auto rock_debris =
+    const engine::shared_template rock_debris =
         make_template("rock_debris", [](engine::scene_object& root) { art::add_rock_debris(root, 0.5f); });
     const float speed = weapon.initial_speed;
     const int look = weapon.look;

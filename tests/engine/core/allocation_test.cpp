@@ -1,7 +1,8 @@
 // What a physics step may do for the first time in a fight allocates nothing once the
 // scene is built: a capped log's lines, a capped sound log's plays, a routine started
 // again, a voice taken again, the first copies of a component type made ahead, a recycled
-// object's tag, the first set of an animator parameter made ahead. Checked by counting the program's calls of
+// object's tag, a shared template handed on, the first set of an animator parameter made
+// ahead. Checked by counting the program's calls of
 // operator new.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "engine/core/camera.h"
 #include "engine/core/log.h"
 #include "engine/core/routine.h"
+#include "engine/core/template.h"
 #include "engine/core/world.h"
 #include "support/counting_new.h"
 
@@ -188,6 +190,30 @@ TEST(FirstUseAllocations, ARecycledObjectIsTaggedInItsOwnBuffer) {
     EXPECT_EQ(w.find_with_tag(tag), nullptr);
     EXPECT_EQ(w.find_with_tag(shorter), &again);
     EXPECT_EQ(again.tag, shorter);
+}
+
+TEST(FirstUseAllocations, ASharedTemplateIsHandedOnWithoutCopyingIt) {
+    engine::world w;
+    // A long name and a builder that holds more than a function keeps inline.
+    engine::object_template tpl;
+    tpl.name = "rock_debris_of_the_outer_belt";
+    const std::string tint = "a_tint_of_the_debris_with_a_long_name";
+    tpl.build = [tint](engine::scene_object& root) { root.tag = tint; };
+    const engine::shared_template shared = tpl;
+    engine::shared_template held[8];
+
+    const std::size_t before = allocations.load();
+    for (auto& h : held) h = shared;
+    EXPECT_EQ(allocations.load() - before, 0u);
+    for (const auto& h : held) EXPECT_EQ(&h.get(), &shared.get()) << "one template, held eight times";
+    EXPECT_TRUE(held[3]);
+    EXPECT_EQ(w.instantiate(held[3]).tag, tint);
+    EXPECT_EQ(w.objects().back()->name, tpl.name);
+
+    const engine::shared_template none;
+    EXPECT_FALSE(none);
+    EXPECT_FALSE(engine::shared_template(engine::object_template{}));
+    EXPECT_TRUE(none.get().name.empty());
 }
 
 TEST(FirstUseAllocations, AnAnimatorParameterMadeAheadIsSetWithoutAllocating) {

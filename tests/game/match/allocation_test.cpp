@@ -5,8 +5,7 @@
 // the world (the sound bank's worker allocates as it makes the sounds).
 //
 // Desktop builds only: the browser build's C++ library (libc++, 32-bit) keeps strings of up
-// to 10 characters and callables of up to 12 bytes inline, so there the copies of a shot's
-// effect templates and of a few longer names and tags still allocate inside steps.
+// to 10 characters inline, so there a few longer names still allocate inside steps.
 #include <gtest/gtest.h>
 
 #include <cstdio>
