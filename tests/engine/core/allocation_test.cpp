@@ -181,8 +181,9 @@ TEST(FirstUseAllocations, ARecycledObjectIsTaggedInItsOwnBuffer) {
     w.advance(1.0f / 60.0f);
     ASSERT_EQ(w.find_with_tag(shorter), nullptr);
 
-    const std::size_t before = allocations.load();
     engine::scene_object& again = w.create_object("drop");
+    ASSERT_EQ(&again, &first) << "the destroyed object is handed out again";
+    const std::size_t before = allocations.load();
     again.tag = tag;
     EXPECT_EQ(w.find_with_tag(tag), &again);
     again.tag = shorter;  // retagged: the index follows
