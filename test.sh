@@ -49,10 +49,12 @@ if [ "${CI:-}" = "true" ]; then
     # Release run above does the full count, this one a fifth, within the unit-test timeout.
     # Of the eighteen missions flown end to end, the sanitizers fly the first, a middle one
     # and the last (Release above flies all of them), so a 2-core machine stays well within
-    # the hour.
+    # the hour. Of the missions the allocation test flies (a unit test, one minute each at
+    # most) they fly the first and a middle one, and the two other weapons.
     STARWARD_KILL_ROUNDS=200 STARWARD_POWER_CUTS=600 \
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --preset asan -j "$jobs" -LE soak -E 'MissionWon.*/mission_([2-8]|1[0-7]) '
+        ctest --preset asan -j "$jobs" -LE soak \
+        -E 'MissionWon.*/mission_([2-8]|1[0-7]) |MatchAllocations.*/mission_([2-8]|1[0-8])_weapon_0 '
     tools/fuzz.sh 20
     # Same recording, same game: Release (g++), the sanitizer build (g++) and a clang build.
     cmake --preset fuzz -DSTARWARD_WERROR="$werror" >/dev/null

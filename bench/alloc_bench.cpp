@@ -2,10 +2,11 @@
 // steps. malloc, calloc and realloc are interposed (operator new goes through malloc), and
 // only the thread that runs the world counts, so the sound worker's rendering does not.
 //
-//   alloc_bench [--mission N] [--skip S] [--seconds S] [--sites N]
+//   alloc_bench [--mission N] [--weapon W] [--skip S] [--seconds S] [--sites N]
 //   alloc_bench --menus [--seconds S] [--sites N]
 //
-// A mission (18 by default, the busiest) is flown by the autopilot from its first frame to
+// A mission (18 by default, the busiest) is flown by the autopilot, with weapon W equipped
+// (0 by default, the first launch's; 10 is the heavy battery), from its first frame to
 // the frame that leaves the match after the end panel (or for --seconds, 600 at most),
 // after skipping --skip seconds (0: the whole run counts). The frame that loads the next
 // scene is left out: a scene load is allowed to allocate. --menus idles --seconds (10) in
@@ -67,7 +68,8 @@ void note_allocation() {
 
 class step_counter final : public engine::world_system {
 public:
-    void on_physics_step_begin(engine::world&) override {
+    // Called by step_opener, which is added before the game's systems.
+    void open() {
         at_begin_ = allocations;
         in_step = true;
     }
@@ -83,6 +85,18 @@ public:
 
 private:
     long long at_begin_ = 0, in_step_total_ = 0, steps_ = 0;
+};
+
+// Opens the count of a step before the game's systems begin theirs.
+class step_opener final : public engine::world_system {
+public:
+    explicit step_opener(step_counter*& counter) : counter_(counter) {}
+    void on_physics_step_begin(engine::world&) override {
+        if (counter_) counter_->open();
+    }
+
+private:
+    step_counter*& counter_;
 };
 
 void print_sites(const char* title, const char* unit, std::vector<site>& sites, int count, double per) {
@@ -155,7 +169,7 @@ void print_tally(const char* what, const tally& t) {
 
 int main(int argc, char** argv) {
     double seconds = -1, skip = 0;
-    int sites = 0, mission = 18;
+    int sites = 0, mission = 18, weapon = 0;
     bool menus = false;
     for (int i = 1; i < argc; ++i) {
         const bool has_value = i + 1 < argc;
@@ -169,15 +183,18 @@ int main(int argc, char** argv) {
             sites = std::atoi(argv[++i]);
         else if (has_value && std::strcmp(argv[i], "--mission") == 0)
             mission = std::atoi(argv[++i]);
+        else if (has_value && std::strcmp(argv[i], "--weapon") == 0)
+            weapon = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr,
-                         "usage: alloc_bench [--mission N] [--skip S] [--seconds S] [--sites N]\n"
-                         "       alloc_bench --menus [--seconds S] [--sites N]\n");
+            std::fprintf(
+                stderr,
+                "usage: alloc_bench [--mission N] [--weapon W] [--skip S] [--seconds S] [--sites N]\n"
+                "       alloc_bench --menus [--seconds S] [--sites N]\n");
             return 2;
         }
     }
-    if (mission < 1 || mission > 18 || skip < 0) {
-        std::fprintf(stderr, "alloc_bench: --mission is 1 to 18 and --skip is not negative\n");
+    if (mission < 1 || mission > 18 || weapon < 0 || skip < 0) {
+        std::fprintf(stderr, "alloc_bench: --mission is 1 to 18, and --weapon and --skip are not negative\n");
         return 2;
     }
     std::vector<site> step_list, frame_list;
@@ -192,8 +209,11 @@ int main(int argc, char** argv) {
     // What a game in a window keeps (app/session.cpp).
     w.log().set_capacity(2000);
     w.audio().set_sound_log_capacity(2000);
+    step_counter* opened = nullptr;
+    w.add_system<step_opener>(opened);
     game::install_game(w);
     auto& counter = w.add_system<step_counter>();
+    opened = &counter;
     game::seed_first_launch(w.store());
     tally t;
     if (menus) {
@@ -215,6 +235,7 @@ int main(int argc, char** argv) {
         print_tally("all menus", t);
     } else {
         w.store().write_int("level_no", mission);
+        w.store().write_int("current_bullet_index", weapon);
         w.load_scene_now("one_way");
         game::set_autopilot(w, true);
         counted_thread = true;
@@ -227,8 +248,8 @@ int main(int argc, char** argv) {
         record_sites = false;
         counted_thread = false;
         char what[160];
-        std::snprintf(what, sizeof what, "mission %d, autopilot, from %.0f s%s", mission, skip,
-                      w.scene_name() == "one_way" ? "" : " to the end of the match");
+        std::snprintf(what, sizeof what, "mission %d, weapon %d, autopilot, from %.0f s%s", mission, weapon,
+                      skip, w.scene_name() == "one_way" ? "" : " to the end of the match");
         print_tally(what, t);
     }
     if (sites > 0) {

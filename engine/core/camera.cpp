@@ -38,8 +38,11 @@ mat4 camera::projection_matrix(vec2 size) const {
 
 void animator::set_bool(std::string_view name, bool value) {
     auto it = params_.find(name);
-    const bool changed = it == params_.end() ? true : it->second != value;
-    params_[std::string(name)] = value;
+    if (it == params_.end()) it = params_.emplace(std::string(name), parameter{}).first;
+    parameter& p = it->second;
+    const bool changed = !p.set || p.value != value;
+    p.value = value;
+    p.set = true;
     if (!changed) return;
     auto [b, e] = bindings_.equal_range(name);
     for (; b != e; ++b) b->second(value);
@@ -47,7 +50,11 @@ void animator::set_bool(std::string_view name, bool value) {
 
 bool animator::get_bool(std::string_view name) const {
     const auto it = params_.find(name);
-    return it != params_.end() && it->second;
+    return it != params_.end() && it->second.set && it->second.value;
+}
+
+void animator::add_parameter(std::string_view name) {
+    if (params_.find(name) == params_.end()) params_.emplace(std::string(name), parameter{});
 }
 
 void animator::bind(std::string name, std::function<void(bool)> binding) {

@@ -25,15 +25,23 @@ public:
 };
 
 // Named boolean parameters of an animation; bindings drive properties when one changes.
+// A parameter never set reads false, and its first set counts as a change whatever the value.
 class animator final : public component {
 public:
     void set_bool(std::string_view name, bool value);
     bool get_bool(std::string_view name) const;
+    // Makes room for a parameter that is set later (inside a physics step, say), so that its
+    // first set allocates nothing. It stays unset: it reads false and its first set is a change.
+    void add_parameter(std::string_view name);
     // Calls `binding` with the new value whenever the parameter changes.
     void bind(std::string name, std::function<void(bool)> binding);
 
 private:
-    std::map<std::string, bool, std::less<>> params_;
+    struct parameter {
+        bool value = false;
+        bool set = false;
+    };
+    std::map<std::string, parameter, std::less<>> params_;
     std::multimap<std::string, std::function<void(bool)>, std::less<>> bindings_;
 };
 

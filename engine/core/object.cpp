@@ -170,10 +170,13 @@ void scene_object::refresh_active(bool parent_active) {
     world_->object_activity_changed(*this);
 }
 
-object_tag& object_tag::assign(std::string value) {
+object_tag& object_tag::assign(std::string_view value) {
     if (value == value_) return *this;
-    std::string old = std::exchange(value_, std::move(value));
-    owner_->world_->object_tag_changed(*owner_, old);
+    // The old tag, for the world's index, goes to a buffer kept from call to call.
+    thread_local std::string previous;
+    previous.assign(value_);
+    value_.assign(value);
+    owner_->world_->object_tag_changed(*owner_, previous);
     return *this;
 }
 

@@ -91,11 +91,11 @@ public:
     object_tag(const object_tag&) = delete;
     object_tag& operator=(const object_tag& other) {
         if (this == &other) return *this;
-        return assign(std::string(other.value_));
+        return assign(other.value_);
     }
-    object_tag& operator=(std::string value) { return assign(std::move(value)); }
-    object_tag& operator=(const char* value) { return assign(std::string(value)); }
-    object_tag& operator=(std::string_view value) { return assign(std::string(value)); }
+    object_tag& operator=(const std::string& value) { return assign(value); }
+    object_tag& operator=(const char* value) { return assign(std::string_view(value)); }
+    object_tag& operator=(std::string_view value) { return assign(value); }
 
     operator const std::string&() const { return value_; }
     operator std::string_view() const { return value_; }
@@ -109,7 +109,8 @@ public:
 private:
     friend class scene_object;
     explicit object_tag(scene_object& owner) : owner_(&owner) {}
-    object_tag& assign(std::string value);
+    // Into the tag's own buffer (a recycled object keeps it), without a temporary string.
+    object_tag& assign(std::string_view value);
     scene_object* owner_;
     std::string value_;
 };

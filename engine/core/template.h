@@ -24,4 +24,24 @@ struct object_template {
     explicit operator bool() const { return static_cast<bool>(build); }
 };
 
+// A template that many holders share (every shot in flight holds its effects): copying one
+// copies a reference, where copying an object_template copies its name and builder, which
+// may need memory of their own. Reads as the template it holds, or as an empty one.
+class shared_template {
+public:
+    shared_template() = default;
+    // Implicit both ways: a holder is set from a template and read as one.
+    shared_template(object_template tpl) : tpl_(std::make_shared<const object_template>(std::move(tpl))) {}
+    const object_template& get() const { return tpl_ ? *tpl_ : none(); }
+    operator const object_template&() const { return get(); }
+    explicit operator bool() const { return static_cast<bool>(get()); }
+
+private:
+    static const object_template& none() {
+        static const object_template empty;
+        return empty;
+    }
+    std::shared_ptr<const object_template> tpl_;
+};
+
 }  // namespace engine

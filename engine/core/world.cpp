@@ -180,6 +180,16 @@ scene_object& world::instantiate(const object_template& tpl, const vec3& positio
     return root;
 }
 
+void world::reserve_type_bucket(std::type_index type, std::size_t copies) {
+    auto found = bucket_of_type_.find(type);
+    if (found == bucket_of_type_.end()) {
+        // Empty, as a bucket whose members are all gone: queries test it once it has one.
+        found = bucket_of_type_.emplace(type, type_buckets_.size()).first;
+        type_buckets_.push_back({{}, nullptr, false});
+    }
+    type_buckets_[found->second].members.reserve(copies);
+}
+
 void world::component_attached(component& c) {
     components_.push_back(&c);
     c.attach_serial_ = next_serial_++;
@@ -443,8 +453,14 @@ void world::keep_headroom() {
     };
     grow(components_, 256);
     for (auto& b : type_buckets_) grow(b.members, 4);
+    // Only the tags in use: a list that never had an object stays without a buffer.
+    for (auto& entry : tagged_) grow(entry.second, 0);
     grow(pending_create_, 64);
     grow(pending_start_, 64);
+    // The destroy queues swap with their batch buffers at each end of frame: each gets the
+    // room of the larger, so that a step's destructions fit whichever buffer is the queue.
+    grow(destroy_queue_, std::max<std::size_t>(64, doomed_.capacity()));
+    grow(component_destroy_queue_, std::max<std::size_t>(16, lone_doomed_.capacity()));
     component::keep_spare_blocks();
 }
 

@@ -124,6 +124,13 @@ public:
     std::vector<T*> find_components() const;
     template <class T>
     void find_components(std::vector<T*>& out) const;
+    // Makes ahead, as a scene is built, what the first component of type T would otherwise
+    // make when it is added inside a physics step (a shot's): the type's table of bound
+    // operations (filled by the constructor of a throwaway instance, so T's default
+    // constructor must do no more than bind its calls), a spare block of T's size, and
+    // the type's index with room for `copies`. Nothing is added to the scene.
+    template <class T>
+    void make_component_type_ahead(std::size_t copies);
     // The same by class name ("ship_controller"), for input scripts.
     component* find_component_by_type_name(std::string_view type_name) const;
     // Every object, in creation order (includes inactive ones).
@@ -239,6 +246,7 @@ private:
     const type_query& query_for() const;
     static bool eligible(const component* c);
     void index_tag(scene_object& o);
+    void reserve_type_bucket(std::type_index type, std::size_t copies);
     void unindex_tag(scene_object& o, std::string_view tag);
 
     struct delayed_call {
@@ -266,7 +274,7 @@ private:
     double schedule_base() const { return in_physics_step_ ? step_time_ : game_time_; }
     void resume_routines();
     void end_of_frame();
-    // Before a frame's steps: the component lists get room for twice their size, so that
+    // Before a frame's steps: the component and tag lists get room for twice their size, so that
     // objects made inside the steps (shots, debris) find it there.
     void keep_headroom();
     void destroy_now(scene_object& o);
@@ -399,6 +407,14 @@ std::vector<T*> world::find_components() const {
     std::vector<T*> out;
     find_components(out);
     return out;
+}
+
+template <class T>
+void world::make_component_type_ahead(std::size_t copies) {
+    static_assert(std::is_base_of_v<component, T>, "components derive from engine::component");
+    // Its block goes back to the spare blocks of its size as it is deleted.
+    { const auto throwaway = std::make_unique<T>(); }
+    reserve_type_bucket(std::type_index(typeid(T)), copies);
 }
 
 template <class T, class... Args>

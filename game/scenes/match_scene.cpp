@@ -84,6 +84,7 @@ void add_sky(engine::world& w, const mission_info& mission, const rig_parts& rig
     tint.colorEnd = look.sky_tint_end;
     tint.duration = 8.0f;
     auto& anim = sky.add_component<engine::animator>();
+    anim.add_parameter("lower");  // first set inside a physics step, when a pirate goes
     tint.exposure_animator = &anim;
     auto& dip = sky.add_component<sky_exposure_dip>();
     dip.animator = &anim;

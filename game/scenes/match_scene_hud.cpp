@@ -721,6 +721,7 @@ void add_distance_labels(engine::world& w, hud_parts& hud, const std::vector<lab
         tracker.show_planet_warning = r.planet;
         if (r.planet) {
             auto& anim = label.add_component<engine::animator>();
+            anim.add_parameter("blink");
             tracker.warning_animator = &anim;
             blink.animators.emplace_back(&anim);
             blink.labels.emplace_back(label);

@@ -115,8 +115,10 @@ engine::object_template power_up(const std::string& kind) {
             root.transform().local_scale = vec3(2.0f);
         });
     const int weapon = std::stoi(kind.substr(7));
-    return make_template("weapon_pickup", [weapon](engine::scene_object& root) {
-        root.tag = "bullet_type" + std::to_string(weapon);
+    // Made once here, not at every drop inside a step.
+    const std::string tag = "bullet_type" + std::to_string(weapon);
+    return make_template("weapon_pickup", [weapon, tag](engine::scene_object& root) {
+        root.tag = tag;
         auto& col = root.add_component<engine::collider>();
         col.is_trigger = true;
         col.radius = pickup_radius;

@@ -2,6 +2,7 @@
 // weapons (one shot template per weapon of data/weapons.json), muzzles, trigger volume and
 // the five ship models of the hangar; the points the pirates aim at and roam to; and the
 // camera that follows, leans and shakes.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "engine/store/store.h"
 #include "game/core/camera_shake.h"
 #include "game/core/saved_progress.h"
+#include "game/core/static_astroid_name.h"
 #include "game/environment/rotation_reset.h"
 #include "game/match/jump_gate_manager.h"
 #include "game/match/waypoint_navigator.h"
@@ -59,11 +61,12 @@ int saved_ship(engine::world& w) {
 
 engine::object_template player_shot(const weapon_info& weapon, int index) {
     const engine::color colour = art::player_weapon_look(weapon.look).glow;
-    auto hit = make_template(
+    // Shared: each shot holds these without copying them.
+    const engine::shared_template hit = make_template(
         "shot_hit", [colour](engine::scene_object& root) { art::add_hit_sparks(root, colour, 0.6f); });
-    auto rock_blast =
+    const engine::shared_template rock_blast =
         make_template("rock_blast", [](engine::scene_object& root) { art::add_explosion(root, 0.25f); });
-    auto rock_debris =
+    const engine::shared_template rock_debris =
         make_template("rock_debris", [](engine::scene_object& root) { art::add_rock_debris(root, 0.5f); });
     const float speed = weapon.initial_speed;
     const int look = weapon.look;
@@ -86,6 +89,20 @@ engine::object_template player_shot(const weapon_info& weapon, int index) {
         art::add_player_shot_model(root, look);
         art::add_muzzle_flash(root, colour, 0.5f);
     });
+}
+
+// The first shot leaves inside a physics step, and so does the first hit on a rock: what
+// they would make there the first time is made now, with room for the most shots the
+// quickest weapon has in flight at once.
+void make_shots_ahead(engine::world& w, const game_data& data, const firing& gun) {
+    float quickest = gun.shot_lifetime();
+    for (const weapon_info& weapon : data.weapons)
+        if (weapon.fire_rate > 0.0f) quickest = std::min(quickest, weapon.fire_rate);
+    const auto in_flight = static_cast<std::size_t>(std::ceil(gun.shot_lifetime() / quickest)) + 1;
+    w.make_component_type_ahead<bullet_self>(in_flight);
+    w.reserve_tag("bullet", in_flight);
+    // The name of the rock hit last: the longest is "Asteroid_boost_" and a counter.
+    static_astroid_name::name_of_astroid.reserve(32);
 }
 
 }  // namespace
@@ -143,6 +160,7 @@ rig_parts build_player_rig(engine::world& w, const game_data& data, const missio
         gun.fire_rates_array.push_back(data.weapons[i].fire_rate);
         gun.fire_damage_array.push_back(data.weapons[i].damage);
     }
+    make_shots_ahead(w, data, gun);
 
     // What the pirates see of the player.
     rig.cross_hair = &child(ship, "cross_hair", cross_hair_offset);
@@ -181,6 +199,7 @@ rig_parts build_player_rig(engine::world& w, const game_data& data, const missio
     auto& follow = holder.add_component<FollowTargetCamera>();
     follow.Target = ship;
     rig.camera_animator = &holder.add_component<engine::animator>();
+    rig.camera_animator->add_parameter("speed_active");
     engine::scene_object& mount = child(holder, "camera_mount", camera_mount);
     engine::scene_object& cam_object = child(mount, "Main Camera");
     cam_object.tag = "MainCamera";

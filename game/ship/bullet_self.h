@@ -17,11 +17,12 @@ public:
 
     // Set on the template.
     float initial_speed = 2500.0f;
-    engine::object_template explosion;
+    // Shared by every shot of a weapon: a shot copied in inside a physics step copies no template.
+    engine::shared_template explosion;
     engine::ref<engine::rigid_body> rb;
     engine::ref<engine::collider> left_collider;  // off in the template, on after 0.05 s
-    engine::object_template normal_particle;
-    engine::object_template astroid_particle;
+    engine::shared_template normal_particle;
+    engine::shared_template astroid_particle;
 
     // Runs the start step again, for a reused projectile.
     void start_again();

@@ -42,7 +42,7 @@ void firing::on_start() {
     objectPooler = ObjectPooler::Instance;
     if (tables > 0) {
         const auto at = static_cast<std::size_t>(i);
-        current_bullet = bullet[at];
+        current_bullet = i;
         fire_rate = fire_rates_array[at];
         giving_bullet_damage_val = fire_damage_array[at];
     }
@@ -121,8 +121,8 @@ void firing::fire_one_shot() {
     // Button and key share this one gate, so holding both never fires faster.
     delay_fire = false;
     schedule("delay_fire_activate", fire_rate);
-    if (current_bullet) {
-        auto& shot = world().instantiate(current_bullet, temp_firepos, transform().rotation());
+    if (const engine::object_template& tpl = fired_template()) {
+        auto& shot = world().instantiate(tpl, temp_firepos, transform().rotation());
         world().destroy(shot, bullet_destroy_time);
     }
     play_sound(world(), sound_bullet);
@@ -139,7 +139,13 @@ void firing::check_for_the_new_bullet_type(engine::scene_object& other) {
     int n = get_int_from_string(other.tag);
     const int last = static_cast<int>(bullet.size()) - 1;
     if (n > last) n = last;
-    current_bullet = bullet[static_cast<std::size_t>(n)];
+    current_bullet = n;
+}
+
+const engine::object_template& firing::fired_template() const {
+    static const engine::object_template none;
+    if (current_bullet < 0 || static_cast<std::size_t>(current_bullet) >= bullet.size()) return none;
+    return bullet[static_cast<std::size_t>(current_bullet)];
 }
 
 int firing::get_int_from_string(std::string_view s) {

@@ -34,7 +34,9 @@ public:
     static int get_int_from_string(std::string_view s);
 
     // Read-only views, for the HUD and tests.
-    const engine::object_template& fired_template() const { return current_bullet; }
+    const engine::object_template& fired_template() const;
+    // How long a shot flies before it goes, when it hits nothing.
+    float shot_lifetime() const { return bullet_destroy_time; }
     float interval() const { return fire_rate; }
     float weapon_damage() const { return giving_bullet_damage_val; }
     bool heavy() const { return heavy_fire; }
@@ -56,7 +58,9 @@ private:
     // Position of the next muzzle of a battery; moves the index on.
     bool take_next_muzzle(const std::vector<engine::object_ref>& muzzles);
 
-    engine::object_template current_bullet;
+    // The template fired, by its index in `bullet` (-1: none). An index and not a copy: a
+    // weapon pickup inside a physics step then swaps the shot without copying a template.
+    int current_bullet = -1;
     float bullet_destroy_time = 5.0f;
     bool start_firing = false;
     bool is_boosting = false;

@@ -1,5 +1,6 @@
-// Counts the program's calls of operator new, for tests that check a path allocates
-// nothing. The replacements are definitions: include this in one file per test program.
+// Counts the program's calls of operator new (in all and per thread), for tests that check
+// a path allocates nothing. The replacements are definitions: include this in one file per
+// test program.
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,9 @@
 
 namespace {
 std::atomic<std::size_t> allocations{0};
+// The same, of the calling thread only: for a test that runs beside a worker thread (the
+// sound bank's) whose allocations are not its business.
+thread_local std::size_t thread_allocations = 0;
 }  // namespace
 
 // The replacements pair malloc with free; GCC, seeing new matched with free once they are
@@ -17,6 +21,7 @@ std::atomic<std::size_t> allocations{0};
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++thread_allocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -33,6 +38,22 @@ void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+// The nothrow forms too (std::stable_sort takes its buffer so): their blocks come back
+// through the delete above, which must be given what malloc made.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    ++thread_allocations;
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept {
+    return operator new(n, tag);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 #pragma GCC diagnostic pop
