@@ -49,7 +49,9 @@ engine::scene_object& child(engine::scene_object& parent, std::string_view name,
 }
 
 std::string two_digits(int n) {
-    return (n < 10 ? "0" : "") + std::to_string(n);
+    std::string digits = std::to_string(n);
+    if (n < 10) digits.insert(digits.begin(), '0');
+    return digits;
 }
 
 // A direction from a to b, or +Z when they coincide.
