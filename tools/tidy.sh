@@ -17,12 +17,31 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
 # The sources, heaviest first by their object's header list in the build's dependency log
-# (files not built yet count as light).
-python3 - "$PWD" "$build" >"$out/files" <<'EOF'
+# (files not built yet count as light). A unity build (CMAKE_UNITY_BUILD, as on CI) compiles
+# generated files that include several sources each: clang-tidy is given one entry per
+# source with its batch's command, so that each file is still checked on its own (an
+# include it lacks fails here even where its batch compiled).
+mkdir -p "$out/db"
+python3 - "$PWD" "$build" "$out/db/compile_commands.json" >"$out/files" <<'EOF'
 import json, os, re, subprocess, sys
-root, build = sys.argv[1], sys.argv[2]
+root, build, database = sys.argv[1], sys.argv[2], sys.argv[3]
 pattern = re.compile(re.escape(root) + r"/(engine|game|app)/.*\.cpp$")
-entries = json.load(open(os.path.join(build, "compile_commands.json")))
+entries = []
+unity_of = {}
+for e in json.load(open(os.path.join(build, "compile_commands.json"))):
+    batch = os.path.normpath(os.path.join(e["directory"], e["file"]))
+    if "/Unity/unity_" not in batch:
+        entries.append(e)
+        continue
+    for source in re.findall(r'^#include "([^"]+)"', open(batch).read(), re.M):
+        entry = dict(e, file=source)
+        if "command" in entry:
+            entry["command"] = entry["command"].replace(batch, source)
+        else:
+            entry["arguments"] = [source if a == batch else a for a in entry["arguments"]]
+        entries.append(entry)
+        unity_of[os.path.normpath(source)] = batch
+json.dump(entries, open(database, "w"), indent=1)
 files = sorted({os.path.normpath(os.path.join(e["directory"], e["file"])) for e in entries})
 files = [f for f in files if pattern.match(f)]
 weight = {}
@@ -38,7 +57,7 @@ try:
             count = None
 except OSError:
     pass
-files.sort(key=lambda f: -weight.get(f, 0))
+files.sort(key=lambda f: -weight.get(f, weight.get(unity_of.get(f), 0)))
 print("\n".join(files))
 EOF
 [ -s "$out/files" ] || { echo "tidy: no engine/, game/ or app/ sources in $build/compile_commands.json" >&2; exit 2; }
@@ -49,7 +68,7 @@ while IFS= read -r f; do
     n=$((n + 1))
     printf '%s\0%s\0' "$f" "$out/$n.txt"
 done <"$out/files" |
-    xargs -0 -n 2 -P "$jobs" sh -c 'clang-tidy -p "$0" --extra-arg=-Wno-unknown-warning-option -quiet "$1" >"$2" 2>&1 || true' "$build"
+    xargs -0 -n 2 -P "$jobs" sh -c 'clang-tidy -p "$0" --extra-arg=-Wno-unknown-warning-option -quiet "$1" >"$2" 2>&1 || true' "$out/db"
 
 if cat "$out"/*.txt | sed 's/\x1b\[[0-9;]*m//g' | grep -E "(warning|error): " | sort -u | grep .; then
     $report && { echo "tidy: findings above (reported only)"; exit 0; }
