@@ -47,11 +47,12 @@ fi
 # lowest priority: they take the cores whenever a stage leaves one idle (a configure, a link,
 # the last long test of a run, the replays) and yield them otherwise. Their output is kept in
 # build/ci/ and shown when they are waited for.
-background=()
+tidy_pid=
+web_pid=
 if [ "${CI:-}" = "true" ]; then
     mkdir -p build/ci
     tools/web/deps.sh
-    trap 'for p in "${background[@]}"; do kill -- -"$p" 2>/dev/null || true; done' EXIT
+    trap 'for p in $tidy_pid $web_pid; do kill -- -"$p" 2>/dev/null || true; done' EXIT
     set -m  # each in a process group of its own (same session: nice still ranks them lowest)
     if [ "${STARWARD_TIDY_STRICT:-1}" = "1" ]; then tidy=(tools/tidy.sh build/release); else tidy=(tools/tidy.sh --report build/release); fi
     nice -n 19 "${tidy[@]}" </dev/null >build/ci/tidy.log 2>&1 &
@@ -59,13 +60,11 @@ if [ "${CI:-}" = "true" ]; then
     nice -n 19 ./web.sh --prebuild </dev/null >build/ci/web-prebuild.log 2>&1 &
     web_pid=$!
     set +m
-    background=("$tidy_pid" "$web_pid")
 fi
 # Waits for a background stage ($1 = its pid, $2 = its log): shows the log, fails with it.
 finish() {
     local status=0
     wait "$1" || status=$?
-    background=("${background[@]/$1}")
     if [ $status -ne 0 ]; then tail -100 "$2"; echo "$2: failed ($status)" >&2; exit $status; fi
     tail -3 "$2"
 }
@@ -85,14 +84,18 @@ if [ "${CI:-}" = "true" ]; then
     STARWARD_KILL_ROUNDS=200 STARWARD_POWER_CUTS=600 \
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --preset asan -j "$jobs" -LE soak -E 'MissionWon.*/mission_([2-8]|1[0-7]) '
+    # The clang build is configured once, before the fuzzers are built: its libraries serve
+    # both the fuzz targets and the game binary the replays compare.
+    cmake --preset fuzz -DSTARWARD_WERROR="$werror" "${unity[@]}" >/dev/null
     tools/fuzz.sh 20
     # Same recording, same game: Release (g++), the sanitizer build (g++) and a clang build.
-    cmake --preset fuzz -DSTARWARD_WERROR="$werror" "${unity[@]}" >/dev/null
     cmake --build --preset fuzz --target starward -j "$jobs" >/dev/null
     tools/replay_check.sh build/release/starward build/asan/starward build/fuzz/starward
     # A clang-tidy finding (.clang-tidy) fails the run (STARWARD_TIDY_STRICT=0: report only).
     finish "$tidy_pid" build/ci/tidy.log
+    tidy_pid=
     # The browser build: the unit tests under node, then the page in headless Chromium.
     finish "$web_pid" build/ci/web-prebuild.log
+    web_pid=
     ./web.sh --test
 fi
