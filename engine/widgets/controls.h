@@ -229,7 +229,6 @@ private:
     vec2 drag_start_content_{0.0f};
     vec2 velocity_{0.0f};
     vec2 last_content_{0.0f};
-    bool moved_by_drag_ = false;
     bool writing_bars_ = false;
     ref<scroll_bar> horizontal_bar_;
     ref<scroll_bar> vertical_bar_;
