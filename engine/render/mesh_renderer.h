@@ -2,6 +2,8 @@
 // one; every renderer that shares mesh and material with others is drawn in the same
 // instanced draw call.
 #pragma once
+#include <array>
+
 #include "engine/core/object.h"
 #include "engine/render/mesh.h"
 
@@ -25,6 +27,14 @@ struct material {
     bool operator==(const material&) const = default;
 };
 
+// A coarser stand-in for a renderer's mesh while its copy is small on screen.
+struct mesh_detail {
+    mesh_handle mesh;  // none: the level is not used
+    // Drawn instead while the copy's bounding sphere spans fewer pixels of the view's
+    // height than this.
+    float below_pixels = 0.0f;
+};
+
 class mesh_renderer final : public component {
 public:
     mesh_handle mesh;
@@ -38,6 +48,11 @@ public:
     // origin until it covers that much. Drawing only: the transform is left alone. 0 is off.
     float screen_floor = 0.0f;
     float screen_floor_extent = 1.0f;
+    // Coarser versions of `mesh`, finest first; the coarsest whose `below_pixels` the copy
+    // is under is drawn. A level should keep the look of the one above at its sizes (a
+    // sphere's vertices a few pixels apart), so that a switch does not show. Culling and
+    // the screen floor still go by `mesh`'s bounds.
+    std::array<mesh_detail, 3> coarser{};
 };
 
 }  // namespace engine

@@ -101,6 +101,20 @@ float frame_extractor::screen_floor_growth(const mesh_renderer& r, vec3 origin, 
     return std::max(1.0f, r.screen_floor / covered);
 }
 
+// The mesh a renderer draws this frame: its own, or the coarsest of its stand-ins for the
+// pixels its bounding sphere spans (an eye inside or behind the sphere keeps the finest).
+std::uint32_t frame_extractor::detail_for(const mesh_renderer& r, vec3 center, float radius) const {
+    const float depth = view_depth(frame_.view.view, center);
+    if (depth <= radius) return r.mesh.id;
+    const float pixels =
+        2.0f * radius * frame_.view.projection[1][1] / (2.0f * depth) * frame_.view.viewport.y;
+    std::uint32_t drawn = r.mesh.id;
+    for (const mesh_detail& level : r.coarser)
+        if (level.mesh && level.mesh.id <= mesh_library::size() && pixels < level.below_pixels)
+            drawn = level.mesh.id;
+    return drawn;
+}
+
 void frame_extractor::extract_meshes(world& w) {
     for (auto& b : frame_.opaque) spare_.push_back(std::move(b));
     for (auto& b : frame_.blended) spare_.push_back(std::move(b));
@@ -138,8 +152,10 @@ void frame_extractor::extract_meshes(world& w) {
             ++frame_.counts.culled;
             continue;
         }
+        const std::uint32_t drawn =
+            r->coarser[0].mesh ? detail_for(*r, center, local.radius * max_scale) : id;
         const float det = glm::determinant(linear);
-        const batch_key key{id, r->material, det < 0};
+        const batch_key key{drawn, r->material, det < 0};
         auto [it, inserted] = batch_index_.try_emplace(key, all.size());
         if (inserted) {
             mesh_batch b;
@@ -148,7 +164,7 @@ void frame_extractor::extract_meshes(world& w) {
                 spare_.pop_back();
                 b.instances.clear();
             }
-            b.mesh = r->mesh;
+            b.mesh = mesh_handle{drawn};
             b.material = r->material;
             b.mirrored = key.mirrored;
             b.view_depth = 0;

@@ -105,6 +105,7 @@ private:
     void extract_meshes(world& w);
     void extract_particles(world& w);
     float screen_floor_growth(const mesh_renderer& r, vec3 origin, float world_scale) const;
+    std::uint32_t detail_for(const mesh_renderer& r, vec3 center, float radius) const;
 
     render_frame frame_;
     std::unordered_map<batch_key, std::size_t, batch_key_hash> batch_index_;

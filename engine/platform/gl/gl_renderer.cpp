@@ -258,6 +258,7 @@ gl_renderer::gl_renderer(const std::string& font_path, int msaa_samples)
 void gl_renderer::build_programs() {
     if (programs_built_) return;
     programs_built_ = true;
+    compiled_since_release_ = true;
     constexpr bool deferred = true;
     composite_program_ =
         gl_program("composite", shaders::fullscreen_vs, shaders::composite_fs, native_dialect, deferred);
@@ -317,6 +318,7 @@ void gl_renderer::bake_nebula(int output_height) {
     // Used once (and again only for a larger screen): the driver's copy of the program and
     // its machine code are given back straight after.
     gl_program bake("nebula", shaders::fullscreen_vs, shaders::nebula_bake_fs, native_dialect);
+    compiled_since_release_ = true;
     bake.use();
     glUniform1i(bake.uniform("u_octaves"), 6);
     glBindVertexArray(empty_vao_);
@@ -328,6 +330,19 @@ void gl_renderer::bake_nebula(int output_height) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
+}
+
+// Mesa keeps the GLSL compiler's library of built-in functions (about 6 MiB) from the first
+// compile until it is told that no more shaders are coming. Every program is built by the
+// end of the first whole frame with a sky, so the library goes then; a later bake for a
+// larger screen compiles once more (the driver makes the library again) and lets it go again.
+void gl_renderer::release_compiler() {
+    if (!compiled_since_release_ || !programs_built_ || !nebula_) return;
+    compiled_since_release_ = false;
+#ifndef __EMSCRIPTEN__
+    if (epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_ES2_compatibility"))
+        glReleaseShaderCompiler();
+#endif
 }
 
 void gl_renderer::release_targets() {
@@ -624,6 +639,7 @@ void gl_renderer::draw_into(GLuint output_fbo, const render_frame& frame, int wi
     composite(frame, bloomed);
     draw_ui(frame.ui, width, height);
     glBindVertexArray(0);
+    release_compiler();
 }
 
 void gl_renderer::draw_batches(const std::vector<mesh_batch>& batches, const render_frame& frame,

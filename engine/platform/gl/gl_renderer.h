@@ -119,6 +119,7 @@ private:
     void allocate_targets(int width, int height);
     void release_targets();
     void bake_nebula(int output_height);
+    void release_compiler();
     void draw_into(GLuint output_fbo, const render_frame& frame, int width, int height);
     // nullptr for a handle the mesh library never handed out.
     gpu_mesh* mesh_for(mesh_handle handle);
@@ -141,6 +142,7 @@ private:
     bool staged_start_ = false;
     bool drop_mesh_copies_ = false;
     bool programs_built_ = false;
+    bool compiled_since_release_ = true;  // the interface program is built with the renderer
     int frames_drawn_ = 0;
     gl_program mesh_program_, sky_program_, particle_program_, down_program_, up_program_, composite_program_,
         ui_program_;

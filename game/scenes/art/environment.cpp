@@ -141,14 +141,16 @@ constexpr std::array<planet_palette, planet_style_count> planet_palettes = {{
      {0.75f, 0.65f, 0.95f, 1}},
 }};
 
-mesh_data planet_mesh(int style) {
+// The colours and relief are functions of the direction from the centre, and a coarser
+// sphere's vertices are among a finer one's: every level of a planet agrees where they meet.
+mesh_data planet_mesh(int style, int subdivisions) {
     const planet_palette& p = planet_palettes[static_cast<std::size_t>(style)];
     const std::uint64_t seed = 300 + static_cast<std::uint64_t>(style);
-    mesh_data m =
-        p.relief > 0
-            ? engine::meshes::noisy_sphere(
-                  5, 1.0f, {.seed = seed, .amplitude = p.relief, .frequency = 2.2f, .octaves = 5}, false)
-            : engine::meshes::icosphere(5, 1.0f);
+    mesh_data m = p.relief > 0
+                      ? engine::meshes::noisy_sphere(
+                            subdivisions, 1.0f,
+                            {.seed = seed, .amplitude = p.relief, .frequency = 2.2f, .octaves = 5}, false)
+                      : engine::meshes::icosphere(subdivisions, 1.0f);
     for (auto& v : m.vertices) {
         const vec3 n = glm::normalize(v.position);
         const float polar = std::abs(n.y);
@@ -183,9 +185,8 @@ mesh_data planet_mesh(int style) {
 }
 
 // A flat ring system around the Y axis, both faces, bands of varying opacity.
-mesh_data ring_mesh(color tint) {
+mesh_data ring_mesh(color tint, int segments) {
     mesh_data m;
-    constexpr int segments = 96;
     constexpr float radii[] = {1.35f, 1.5f, 1.62f, 1.7f, 1.92f, 2.05f, 2.3f};
     constexpr float alphas[] = {0.35f, 0.75f, 0.2f, 0.85f, 0.6f, 0.3f};
     for (std::size_t band = 0; band + 1 < std::size(radii); ++band) {
@@ -199,7 +200,7 @@ mesh_data ring_mesh(color tint) {
                 m.vertices.push_back({dir * radii[band], vec3(0, side, 0), c});
                 m.vertices.push_back({dir * radii[band + 1], vec3(0, side, 0), c});
             }
-            for (std::uint32_t i = 0; i < segments; ++i) {
+            for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(segments); ++i) {
                 const std::uint32_t a = base + 2 * i, b = a + 1, c2 = a + 2, d = a + 3;
                 // cross(b - a, c - a) must point along the face normal.
                 if (side > 0)
@@ -296,22 +297,66 @@ namespace {
 // A planet's meshes are big (a fine sphere, a few MiB for all the styles) and the match
 // sets up every mission's planets to draw one mission's: each is registered deferred and
 // made by make_planet_meshes or at its first draw.
+//
+// Most planets are far off and a few dozen pixels across, where the finest sphere would
+// put several triangles on each pixel: each has coarser levels, drawn while it is small.
+// A level is used while its vertices stay under two pixels apart on screen (a sphere of
+// `s` subdivisions has its vertices about 1.1 / 2^s radians apart), so the colour bands
+// and the outline look the same across a switch.
+constexpr int planet_subdivisions = 5, core_subdivisions = 4;
+constexpr int ring_segments = 96;
+
+float sphere_level_below(int subdivisions) {
+    return 3.6f * static_cast<float>(1 << subdivisions);
+}
+
 struct planet_meshes {
     engine::mesh_handle body, core, rings;
+    std::array<engine::mesh_detail, 3> body_levels{}, core_levels{}, ring_levels{};
 };
 
 planet_meshes planet_meshes_of(int style, bool rings) {
     const int i = wrap_index(style, planet_style_count);
+    const std::string name = "art/planet/" + std::to_string(i);
     planet_meshes out;
-    out.body = engine::mesh_library::find_or_add_deferred("art/planet/" + std::to_string(i),
-                                                          [i] { return planet_mesh(i); });
-    if (planet_palettes[static_cast<std::size_t>(i)].molten)
+    out.body =
+        engine::mesh_library::find_or_add_deferred(name, [i] { return planet_mesh(i, planet_subdivisions); });
+    for (int k = 0; k < 3; ++k) {
+        const int s = planet_subdivisions - 1 - k;
+        out.body_levels[static_cast<std::size_t>(k)] = {
+            engine::mesh_library::find_or_add_deferred(name + "/detail/" + std::to_string(s),
+                                                       [i, s] { return planet_mesh(i, s); }),
+            sphere_level_below(s)};
+    }
+    if (planet_palettes[static_cast<std::size_t>(i)].molten) {
         out.core = engine::mesh_library::find_or_add_deferred(
-            "art/planet/core", [] { return engine::meshes::icosphere(4, 1.0f); });
-    if (rings)
-        out.rings = engine::mesh_library::find_or_add_deferred("art/planet/rings/" + std::to_string(i), [i] {
-            return ring_mesh(planet_palettes[static_cast<std::size_t>(i)].ring_colour);
-        });
+            "art/planet/core", [] { return engine::meshes::icosphere(core_subdivisions, 1.0f); });
+        for (int k = 0; k < 3; ++k) {
+            const int s = core_subdivisions - 1 - k;
+            out.core_levels[static_cast<std::size_t>(k)] = {
+                engine::mesh_library::find_or_add_deferred(
+                    "art/planet/core/detail/" + std::to_string(s),
+                    [s] { return engine::meshes::icosphere(s, 1.0f); }),
+                sphere_level_below(s)};
+        }
+    }
+    if (rings) {
+        const color tint = planet_palettes[static_cast<std::size_t>(i)].ring_colour;
+        out.rings = engine::mesh_library::find_or_add_deferred(
+            "art/planet/rings/" + std::to_string(i), [tint] { return ring_mesh(tint, ring_segments); });
+        // The rings' edges are polygons: fewer sides while the corners stay under half a
+        // pixel off the circle (the ring system spans its bounding sphere's width).
+        for (int k = 0; k < 2; ++k) {
+            const int segments = ring_segments >> (k + 1);
+            const float half_angle = pi / static_cast<float>(segments);
+            const float below = 2.0f * 0.5f / (1.0f - engine::portable::cos(half_angle));
+            out.ring_levels[static_cast<std::size_t>(k)] = {
+                engine::mesh_library::find_or_add_deferred(
+                    "art/planet/rings/" + std::to_string(i) + "/detail/" + std::to_string(segments),
+                    [tint, segments] { return ring_mesh(tint, segments); }),
+                below};
+        }
+    }
     return out;
 }
 
@@ -321,6 +366,9 @@ void make_planet_meshes(int style, bool rings) {
     const planet_meshes m = planet_meshes_of(style, rings);
     for (engine::mesh_handle h : {m.body, m.core, m.rings})
         if (h) engine::mesh_library::make(h);
+    for (const auto& levels : {m.body_levels, m.core_levels, m.ring_levels})
+        for (const engine::mesh_detail& level : levels)
+            if (level.mesh) engine::mesh_library::make(level.mesh);
 }
 
 model add_planet_model(engine::scene_object& parent, int style, float radius, bool rings, bool meshes_now) {
@@ -332,11 +380,13 @@ model add_planet_model(engine::scene_object& parent, int style, float radius, bo
     m.root = &add_child(parent, "planet_model");
     m.root->transform().local_scale = vec3(radius);
     m.body = &add_renderer(*m.root, meshes.body, hull_material(0.0f, 0.9f));
+    m.body->coarser = meshes.body_levels;
     if (p.molten) {
         // The glowing core shows through wherever the crust dips below it.
         auto& core = add_child(*m.root, "molten_core");
         core.transform().local_scale = vec3(1.0f - p.relief * 0.15f);
         m.glow = &add_renderer(core, meshes.core, glow_material({1.0f, 0.38f, 0.08f, 1}, 2.2f));
+        m.glow->coarser = meshes.core_levels;
     }
     if (rings) {
         auto& r = add_child(*m.root, "rings", vec3(0.0f), {12, 0, 18});
@@ -346,7 +396,7 @@ model add_planet_model(engine::scene_object& parent, int style, float radius, bo
         // their own keeps their colour.
         mat.emissive = p.ring_colour;
         mat.emissive_intensity = 0.3f;
-        add_renderer(r, meshes.rings, mat);
+        add_renderer(r, meshes.rings, mat).coarser = meshes.ring_levels;
     }
     return m;
 }

@@ -316,6 +316,31 @@ TEST_F(rendering, StagedStartShowsTheClearColourFirstThenTheSceneThenItsBloom) {
     EXPECT_EQ(image, whole.read_pixels(ww, wh)) << "the second frame read back was whole";
 }
 
+// After its first whole frame a renderer lets the driver drop its shader compiler; a larger
+// screen later bakes the sky again, which compiles once more, and must look as if the
+// renderer had started at that size.
+TEST_F(rendering, ShadersCompiledAfterTheCompilerWasReleasedDrawTheSame) {
+    engine::render_frame space;
+    space.view.has_camera = true;
+    space.view.clear_color = {0.1f, 0.1f, 0.2f, 1};
+    space.sky.exposure = 1.5f;
+    const int w = app().width(), h = app().height();
+    engine::platform::gl_renderer grown("", 0);
+    grown.draw(space, 96, 64);
+    grown.draw(space, w, h);
+    int gw = 0, gh = 0;
+    const auto after = grown.read_pixels(gw, gh);
+    engine::platform::gl_renderer fresh("", 0);
+    fresh.draw(space, w, h);
+    int fw = 0, fh = 0;
+    const auto direct = fresh.read_pixels(fw, fh);
+    ASSERT_EQ(gw, w);
+    ASSERT_EQ(fw, w);
+    EXPECT_EQ(after, direct);
+    const std::size_t centre = (static_cast<std::size_t>(h / 2) * w + w / 2) * 4;
+    EXPECT_GT(int(after[centre]) + after[centre + 1] + after[centre + 2], 0) << "the sky is drawn";
+}
+
 TEST_F(rendering, ScreenshotToAnUnwritablePlaceIsAnError) {
     scene s(1.0f);
     shoot(s.w, "before_bad_path");

@@ -336,3 +336,70 @@ TEST(FrameExtraction, AScreenFloorDrawsFarCopiesLargerWithoutTouchingTheirTransf
 }
 
 }  // namespace
+
+namespace {
+
+// A renderer with coarser levels draws the coarsest one whose pixel limit its bounding
+// sphere is under; copies at different sizes land in different batches, copies at the same
+// level share one.
+TEST(FrameExtraction, CoarserLevelsAreDrawnWhileACopyIsSmallOnScreen) {
+    render_scene s;
+    s.cam.field_of_view = 60.0f;
+    s.cam.far_plane = 5000.0f;
+    const engine::mesh_handle medium = engine::mesh_library::find_or_add(
+        "test/ball medium", [] { return engine::meshes::icosphere(1, 0.5f); });
+    const engine::mesh_handle coarse = engine::mesh_library::find_or_add(
+        "test/ball coarse", [] { return engine::meshes::icosphere(0, 0.5f); });
+    // A ball of radius 5: at depth d its sphere spans 10 * focal / (2 d) * 720 pixels.
+    const float focal = 1.0f / std::tan(glm::radians(30.0f));
+    auto pixels_at = [&](float depth) { return 10.0f * focal / (2.0f * depth) * screen.y; };
+    struct placing {
+        const char* what;
+        vec3 at;
+        engine::mesh_handle drawn;
+    };
+    const placing cases[] = {
+        {"near: the finest", {0, 0, 20}, s.ball},
+        {"mid: under the first limit", {0, 0, 100}, medium},
+        {"far: under both limits, the coarsest", {0, 0, 600}, coarse},
+        {"the eye inside the sphere keeps the finest", {0, 0, 3}, s.ball},
+        {"behind the eye: culled by the finest bounds", {0, 0, -600}, {}},
+    };
+    ASSERT_GT(pixels_at(20), 100.0f);
+    ASSERT_LT(pixels_at(100), 100.0f);
+    ASSERT_GT(pixels_at(100), 20.0f);
+    ASSERT_LT(pixels_at(600), 20.0f);
+    for (const placing& p : cases) {
+        SCOPED_TRACE(p.what);
+        render_scene one;
+        one.cam.field_of_view = 60.0f;
+        one.cam.far_plane = 5000.0f;
+        auto& r = one.add(p.at, one.ball);
+        r.transform().local_scale = vec3(10.0f);
+        r.coarser = {engine::mesh_detail{medium, 100.0f}, engine::mesh_detail{coarse, 20.0f}};
+        const auto& f = one.extract();
+        if (!p.drawn) {
+            EXPECT_TRUE(f.opaque.empty());
+            EXPECT_EQ(f.counts.culled, 1);
+            continue;
+        }
+        ASSERT_EQ(f.opaque.size(), 1u);
+        EXPECT_EQ(f.opaque[0].mesh, p.drawn);
+    }
+
+    for (float depth : {20.0f, 25.0f, 100.0f, 600.0f, 700.0f}) {
+        auto& r = s.add({0, 0, depth}, s.ball);
+        r.transform().local_scale = vec3(10.0f);
+        r.coarser = {engine::mesh_detail{medium, 100.0f}, engine::mesh_detail{coarse, 20.0f}};
+    }
+    const auto& f = s.extract();
+    ASSERT_EQ(f.opaque.size(), 3u);
+    for (const auto& [mesh, copies] : {std::pair{s.ball, 2u}, {medium, 1u}, {coarse, 2u}}) {
+        const auto it =
+            std::find_if(f.opaque.begin(), f.opaque.end(), [&](const auto& b) { return b.mesh == mesh; });
+        ASSERT_NE(it, f.opaque.end());
+        EXPECT_EQ(it->instances.size(), copies);
+    }
+}
+
+}  // namespace

@@ -167,6 +167,47 @@ TEST(Art, ModelsKeepTheirMeshesBitForBit) {
     }
 }
 
+// A planet far off draws a coarser sphere (and rings with fewer sides). Each level must look
+// like the finest where it is used: its vertices are some of the finest's, with the same
+// colour, and each is coarser and used at smaller sizes than the one above it.
+TEST(Art, PlanetLevelsAreCoarserCopiesOfTheFinestSphere) {
+    engine::world w;
+    for (int style = 0; style < art::planet_style_count; ++style) {
+        SCOPED_TRACE("style " + std::to_string(style));
+        scene_object& holder = w.create_object("holder");
+        art::make_planet_meshes(style, true);
+        art::add_planet_model(holder, style, 30.0f, true);
+        int with_levels = 0;
+        for (auto* r : holder.get_components_in_children<engine::mesh_renderer>(true)) {
+            const engine::mesh_data* finest = engine::mesh_library::get(r->mesh);
+            ASSERT_NE(finest, nullptr);
+            std::set<std::vector<float>> finest_vertices;
+            for (const auto& v : finest->vertices)
+                finest_vertices.insert(
+                    {v.position.x, v.position.y, v.position.z, v.tint.r, v.tint.g, v.tint.b, v.tint.a});
+            std::size_t triangles_above = finest->indices.size() / 3;
+            float below_above = 1e9f;
+            for (const engine::mesh_detail& level : r->coarser) {
+                if (!level.mesh) continue;
+                ++with_levels;
+                EXPECT_TRUE(engine::mesh_library::built(level.mesh)) << "made with the planet's meshes";
+                const engine::mesh_data* m = engine::mesh_library::get(level.mesh);
+                ASSERT_NE(m, nullptr);
+                EXPECT_LT(m->indices.size() / 3, triangles_above);
+                EXPECT_LT(level.below_pixels, below_above);
+                EXPECT_GT(level.below_pixels, 0.0f);
+                triangles_above = m->indices.size() / 3;
+                below_above = level.below_pixels;
+                for (const auto& v : m->vertices)
+                    ASSERT_TRUE(finest_vertices.count(
+                        {v.position.x, v.position.y, v.position.z, v.tint.r, v.tint.g, v.tint.b, v.tint.a}))
+                        << "a vertex the finest level does not have, or has in another colour";
+            }
+        }
+        EXPECT_GE(with_levels, 5) << "the body and the rings have coarser levels";
+    }
+}
+
 // The part builder: copies go round the Z axis from their bearing, neighbouring parts with
 // the same ring go round together, an inset turns with its part, and a mirrored part is
 // followed by its image across x = 0; all of it at the model's scale.
