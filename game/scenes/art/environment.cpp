@@ -302,12 +302,13 @@ namespace {
 // put several triangles on each pixel: each has coarser levels, drawn while it is small.
 // A level is used while its vertices stay under two pixels apart on screen (a sphere of
 // `s` subdivisions has its vertices about 1.1 / 2^s radians apart), so the colour bands
-// and the outline look the same across a switch.
+// and the outline look the same across a switch. A molten world's look is where its
+// crust dips under the glowing core, finer than its colours: one pixel apart there.
 constexpr int planet_subdivisions = 5, core_subdivisions = 4;
 constexpr int ring_segments = 96;
 
-float sphere_level_below(int subdivisions) {
-    return 3.6f * static_cast<float>(1 << subdivisions);
+float sphere_level_below(int subdivisions, float pixels_apart) {
+    return 2.0f * pixels_apart / 1.107f * static_cast<float>(1 << subdivisions);
 }
 
 struct planet_meshes {
@@ -318,6 +319,7 @@ struct planet_meshes {
 planet_meshes planet_meshes_of(int style, bool rings) {
     const int i = wrap_index(style, planet_style_count);
     const std::string name = "art/planet/" + std::to_string(i);
+    const bool molten = planet_palettes[static_cast<std::size_t>(i)].molten;
     planet_meshes out;
     out.body =
         engine::mesh_library::find_or_add_deferred(name, [i] { return planet_mesh(i, planet_subdivisions); });
@@ -326,9 +328,9 @@ planet_meshes planet_meshes_of(int style, bool rings) {
         out.body_levels[static_cast<std::size_t>(k)] = {
             engine::mesh_library::find_or_add_deferred(name + "/detail/" + std::to_string(s),
                                                        [i, s] { return planet_mesh(i, s); }),
-            sphere_level_below(s)};
+            sphere_level_below(s, molten ? 1.0f : 2.0f)};
     }
-    if (planet_palettes[static_cast<std::size_t>(i)].molten) {
+    if (molten) {
         out.core = engine::mesh_library::find_or_add_deferred(
             "art/planet/core", [] { return engine::meshes::icosphere(core_subdivisions, 1.0f); });
         for (int k = 0; k < 3; ++k) {
@@ -337,7 +339,7 @@ planet_meshes planet_meshes_of(int style, bool rings) {
                 engine::mesh_library::find_or_add_deferred(
                     "art/planet/core/detail/" + std::to_string(s),
                     [s] { return engine::meshes::icosphere(s, 1.0f); }),
-                sphere_level_below(s)};
+                sphere_level_below(s, 1.0f)};
         }
     }
     if (rings) {
