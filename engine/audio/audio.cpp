@@ -37,6 +37,18 @@ std::size_t audio_stream::write(const float* in, std::size_t n) {
     return n;
 }
 
+std::vector<std::int16_t> to_pcm16(std::span<const float> samples) {
+    std::vector<std::int16_t> out(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) out[i] = to_pcm16(samples[i]);
+    return out;
+}
+
+std::vector<float> audio_clip::float_samples() const {
+    std::vector<float> out(pcm.size());
+    for (std::size_t i = 0; i < pcm.size(); ++i) out[i] = from_pcm16(pcm[i]);
+    return out;
+}
+
 null_audio_backend::null_audio_backend() {
     voices.reserve(voices_made_ahead);
     free_voices_.reserve(voices_made_ahead);

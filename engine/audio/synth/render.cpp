@@ -509,7 +509,10 @@ bool clip_job::run(long long work) {
                 }
                 work -= (long long)buf.size();
                 s.work += (long long)buf.size();
-                s.clip.samples = std::move(buf);
+                // Held as 16-bit samples from here on; the float buffers go with the job.
+                s.clip.set_samples(buf);
+                std::vector<float>().swap(buf);
+                std::vector<float>().swap(s.onset_buf);
                 s.at = state::stage::done;
                 break;
             }
@@ -718,19 +721,20 @@ audio_clip render(const sound_recipe& recipe, int sample_rate, int /*threads*/) 
     clip.name = recipe.name;
     clip.sample_rate = sample_rate;
     const long long loop = loop_samples(*compile_music(recipe, sample_rate));
-    std::vector<float> block(music_stream::max_block);
+    std::vector<float> block(music_stream::max_block), samples;
     if (recipe.loop) {
         for (long long done = 0; done < loop;)
             done +=
                 stream.render(block.data(), int(std::min<long long>(music_stream::max_block, loop - done)));
-        clip.samples.resize(std::size_t(loop));
+        samples.resize(std::size_t(loop));
         for (long long done = 0; done < loop;)
-            done += stream.render(clip.samples.data() + done,
+            done += stream.render(samples.data() + done,
                                   int(std::min<long long>(music_stream::max_block, loop - done)));
     } else {
         for (int made; (made = stream.render(block.data(), music_stream::max_block)) > 0;)
-            clip.samples.insert(clip.samples.end(), block.begin(), block.begin() + made);
+            samples.insert(samples.end(), block.begin(), block.begin() + made);
     }
+    clip.set_samples(samples);
     return clip;
 }
 

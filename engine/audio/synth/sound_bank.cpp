@@ -220,7 +220,7 @@ bool sound_bank::do_unit(bool on_worker) {
     effect->made = made;
     effect->queued = effect->urgent = false;
     std::erase(queue_, effect);
-    effect_bytes_ += made->samples.size() * sizeof(float);
+    effect_bytes_ += made->pcm.capacity() * sizeof(std::int16_t);
     stats_.push_back({effect->recipe->name, effect->milliseconds, on_worker});
     effect->slot->publish(std::move(made));
     note_memory_locked();
