@@ -624,6 +624,7 @@ std::shared_ptr<const music_score> compile_music(const sound_recipe& recipe, int
     }
     std::stable_sort(score->events.begin(), score->events.end(),
                      [](const auto& a, const auto& b) { return a.onset < b.onset; });
+    score->events.shrink_to_fit();  // held for as long as the piece can play
     score->loop = std::max(1LL, std::llround(double(step) * timing.step_samples));
     score->effects = m.effects;
     score->effects.insert(score->effects.end(), r.effects.begin(), r.effects.end());
