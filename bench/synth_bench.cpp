@@ -1,9 +1,10 @@
 // What the synthesiser costs per second of sound it makes: every piece of music streamed in
 // 10 ms blocks as the game plays it, and every effect made whole, reported in nanoseconds
 // per output sample. `synth_bench --dump FILE` writes every piece's and effect's samples to
-// FILE instead (as floats: an effect's are what its 16-bit clip holds); `synth_bench --compare FILE` renders them again and prints, for each, the
-// largest difference from the samples in FILE and the signal-to-noise ratio of that
-// difference, so that a change to the synthesiser can be shown to be inaudible.
+// FILE instead (as floats; an effect's are what its 16-bit clip holds); `synth_bench
+// --compare FILE` renders them again and prints, for each, the largest difference from the
+// samples in FILE and the signal-to-noise ratio of that difference, so that a change to the
+// synthesiser can be shown to be inaudible.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -197,8 +197,8 @@ void sound_memory() {
     // One piece playing, its stream filled: its ring (mono floats) and its synthesis state.
     engine::synth::sound_bank::options quiet;
     quiet.threads = false;
-    const auto music = engine::synth::sound_bank::from_file(
-        std::string(STARWARD_SOURCE_DIR) + "/data/sounds.json", quiet);
+    const auto music =
+        engine::synth::sound_bank::from_file(std::string(STARWARD_SOURCE_DIR) + "/data/sounds.json", quiet);
     const auto stream = music->clip("level_music")->open_stream();
     while (music->pump_units(16) > 0) {
     }

@@ -79,7 +79,9 @@ inline std::int16_t to_pcm16(float x) {
     if (!(v < 32767.0f)) return 32767;
     return std::int16_t(std::lrint(v));
 }
-inline float from_pcm16(std::int16_t s) { return float(s) * pcm16_step; }
+inline float from_pcm16(std::int16_t s) {
+    return float(s) * pcm16_step;
+}
 std::vector<std::int16_t> to_pcm16(std::span<const float> samples);
 
 // Mono samples. Most clips hold their samples. Two other kinds:

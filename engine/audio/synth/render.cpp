@@ -394,7 +394,8 @@ clip_job::clip_job(const sound_recipe& recipe, int sample_rate) : s_(std::make_u
         shaped = samples_of(recipe.length, rate);
     } else {
         const float tail = recipe.tail >= 0 ? recipe.tail : effects_tail(recipe.effects);
-        shaped = std::max(1LL, recipe.length > 0 ? samples_of(recipe.length, rate) : extent + samples_of(tail, rate));
+        shaped = std::max(
+            1LL, recipe.length > 0 ? samples_of(recipe.length, rate) : extent + samples_of(tail, rate));
     }
     s_->buf.reserve(std::size_t(std::max(extent, shaped)));
     s_->buf.resize(std::size_t(extent), 0.0f);

@@ -93,11 +93,23 @@ TEST(clip_samples, quantise_to_the_nearest_16_bit_step_and_saturate_at_full_scal
         std::int16_t out;
     };
     const quantise_case cases[] = {
-        {0.0f, 0},           {-0.0f, 0},           {1e-6f, 0},         {0.5f, 16384},
-        {-0.5f, -16384},     {lsb * 0.49f, 0},     {lsb * 0.51f, 1},   {-lsb * 0.51f, -1},
-        {1.0f, 32767},       {-1.0f, -32767},      {1.5f, 32767},      {-7.0f, -32767},
-        {32767 * lsb, 32767}, {-32767 * lsb, -32767}, {std::nanf(""), 0},
-        {std::numeric_limits<float>::infinity(), 32767}, {-std::numeric_limits<float>::infinity(), -32767},
+        {0.0f, 0},
+        {-0.0f, 0},
+        {1e-6f, 0},
+        {0.5f, 16384},
+        {-0.5f, -16384},
+        {lsb * 0.49f, 0},
+        {lsb * 0.51f, 1},
+        {-lsb * 0.51f, -1},
+        {1.0f, 32767},
+        {-1.0f, -32767},
+        {1.5f, 32767},
+        {-7.0f, -32767},
+        {32767 * lsb, 32767},
+        {-32767 * lsb, -32767},
+        {std::nanf(""), 0},
+        {std::numeric_limits<float>::infinity(), 32767},
+        {-std::numeric_limits<float>::infinity(), -32767},
     };
     for (const auto& c : cases) EXPECT_EQ(engine::to_pcm16(c.in), c.out) << "from " << c.in;
 
@@ -184,8 +196,7 @@ TEST(mixer, a_looping_voice_repeats_until_looping_is_switched_off) {
     m.play(v, ramp(1000), 1, 1, true);
     const auto out = render(m, 5000);
     for (int k = 1100; k < 5000; k += 173)
-        EXPECT_NEAR(out[std::size_t(k)], ramp_at(k % 1000, 1000), lsb)
-            << "five rounds of the clip, at " << k;
+        EXPECT_NEAR(out[std::size_t(k)], ramp_at(k % 1000, 1000), lsb) << "five rounds of the clip, at " << k;
     m.update(0);
     EXPECT_TRUE(m.is_playing(v));
 
