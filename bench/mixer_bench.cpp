@@ -126,7 +126,7 @@ void BM_stream_music(benchmark::State& state, const char* name) {
     }
     // One core's share while the piece plays: synthesis time over the time it lasts.
     state.counters["percent_of_a_core"] = 100.0 * spent / (made / book.sample_rate);
-    state.counters["stream_bytes"] = double(stream.bytes() + 32768 * sizeof(float));
+    state.counters["stream_bytes"] = double(stream.bytes() + 32768 * sizeof(std::int16_t));
     state.counters["whole_clip_bytes"] = double(engine::synth::loop_samples(*score) * 4);
 }
 BENCHMARK_CAPTURE(BM_stream_music, intro_music, "intro_music")->Unit(benchmark::kMicrosecond);

@@ -194,7 +194,7 @@ void sound_memory() {
     bank->prepare_in_background();
     bank->wait_for_background();
     const auto m = bank->memory_report();
-    // One piece playing, its stream filled: its ring (mono floats) and its synthesis state.
+    // One piece playing, its stream filled: its ring (16-bit mono) and its synthesis state.
     engine::synth::sound_bank::options quiet;
     quiet.threads = false;
     const auto music =
@@ -209,7 +209,7 @@ void sound_memory() {
         "piece of music adds %.2f MiB (a %.2f MiB ring of %zu samples and its synthesis)\n",
         static_cast<double>(m.effect_bytes) / mib, static_cast<double>(m.peak_bytes) / mib,
         static_cast<double>(playing.stream_bytes) / mib,
-        static_cast<double>(stream->capacity() * sizeof(float)) / mib, stream->capacity());
+        static_cast<double>(stream->capacity() * sizeof(std::int16_t)) / mib, stream->capacity());
 }
 
 void frame_times(double seconds) {

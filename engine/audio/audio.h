@@ -22,7 +22,8 @@ struct audio_clip;
 
 // A stream of mono samples made ahead of the sound card by some producer (the synthesiser's
 // worker, or its slices on the frame loop) and read by the audio thread. One producer
-// thread writes, one other thread reads; neither blocks or allocates.
+// thread writes, one other thread reads; neither blocks or allocates. The ring holds the
+// samples as 16-bit integers, as clips do (written floats are quantised, see to_pcm16).
 class audio_stream {
 public:
     explicit audio_stream(std::size_t capacity);
@@ -50,7 +51,7 @@ public:
     std::atomic<std::uint32_t> underruns{0};
 
 private:
-    std::unique_ptr<float[]> ring_;
+    std::unique_ptr<std::int16_t[]> ring_;
     std::size_t mask_ = 0;
     alignas(64) std::atomic<std::size_t> head_{0};  // written by the producer
     alignas(64) std::atomic<std::size_t> tail_{0};  // written by the reader

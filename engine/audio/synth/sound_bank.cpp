@@ -172,7 +172,8 @@ sound_bank::entry* sound_bank::next_effect_locked() {
 
 void sound_bank::note_memory_locked() {
     std::size_t streams = 0;
-    for (const auto& s : hub_->streams) streams += s->capacity() * sizeof(float) + s->synth_bytes.load();
+    for (const auto& s : hub_->streams)
+        streams += s->capacity() * sizeof(std::int16_t) + s->synth_bytes.load();
     peak_bytes_ = std::max(peak_bytes_, effect_bytes_ + streams);
 }
 
@@ -282,7 +283,7 @@ sound_bank::memory sound_bank::memory_report() const {
     m.effect_bytes = effect_bytes_;
     for (const auto& s : hub_->streams) {
         if (s->closed()) continue;
-        m.stream_bytes += s->capacity() * sizeof(float) + s->synth_bytes.load();
+        m.stream_bytes += s->capacity() * sizeof(std::int16_t) + s->synth_bytes.load();
         ++m.streams;
     }
     m.peak_bytes = std::max(peak_bytes_, m.effect_bytes + m.stream_bytes);

@@ -321,15 +321,18 @@ TEST(sound_bank_without_threads, music_streams_through_the_mixer_as_it_is_pumped
     for (std::size_t done = 0; done < expected.size();)
         done += std::size_t(
             direct.render(expected.data() + done, int(std::min<std::size_t>(4096, expected.size() - done))));
-    // After the fade-in, the voice plays the stream sample for sample.
-    for (std::size_t i = 100; i < 3000; ++i) ASSERT_NEAR(heard[i], expected[i], 1e-6f) << i;
+    // After the fade-in, the voice plays the stream sample for sample (each rounded to the
+    // ring's 16 bits).
+    const float lsb = engine::pcm16_step;
+    for (std::size_t i = 100; i < 3000; ++i) ASSERT_NEAR(heard[i], expected[i], lsb) << i;
     // The dry block played what was left and then held still...
+    // (Silence is where two samples in a row are 0: one alone may be a sample rounded to 0.)
     std::size_t sounding = 0;
-    while (sounding < dry.size() && dry[sounding] != 0.0f) ++sounding;
+    while (sounding + 1 < dry.size() && (dry[sounding] != 0.0f || dry[sounding + 1] != 0.0f)) ++sounding;
     EXPECT_EQ(3000 + sounding, 4096u - 1) << "every made sample was played";
     // ... and the stream went on where it stopped.
     const std::size_t resume = 3000 + sounding;
-    for (std::size_t i = 0; i < 3000; ++i) ASSERT_NEAR(after[i], expected[resume + i], 1e-6f) << i;
+    for (std::size_t i = 0; i < 3000; ++i) ASSERT_NEAR(after[i], expected[resume + i], lsb) << i;
 }
 
 TEST(sound_bank_without_threads, the_bank_holds_effects_and_small_stream_buffers_not_music) {
@@ -344,7 +347,8 @@ TEST(sound_bank_without_threads, the_bank_holds_effects_and_small_stream_buffers
     }
     const auto mem = bank->memory_report();
     EXPECT_EQ(mem.streams, 5u);
-    // Each piece: its 32768-sample ring and the synthesis state (notes, echo and reverb).
+    // Each piece: its 32768-sample ring (16-bit) and the synthesis state (notes, echo and
+    // reverb).
     EXPECT_LT(mem.stream_bytes, 5u * 512u * 1024u);
     // Every effect, held as 16-bit samples (as floats they took 5.2 MiB).
     EXPECT_LT(mem.effect_bytes, 3u * 1024u * 1024u);
