@@ -568,7 +568,7 @@ audio_clip clip_job::take() {
 // ---- music as a stream --------------------------------------------------------------
 
 struct music_score {
-    sound_recipe recipe;  // the layers the events point into
+    std::shared_ptr<const sound_recipe> recipe;  // the layers the events point into
     float rate = 48000;
     struct event {
         long long onset;  // within one pass
@@ -582,10 +582,15 @@ struct music_score {
 };
 
 std::shared_ptr<const music_score> compile_music(const sound_recipe& recipe, int sample_rate) {
+    return compile_music(std::make_shared<const sound_recipe>(recipe), sample_rate);
+}
+
+std::shared_ptr<const music_score> compile_music(std::shared_ptr<const sound_recipe> recipe,
+                                                 int sample_rate) {
     auto score = std::make_shared<music_score>();
-    score->recipe = recipe;
+    score->recipe = std::move(recipe);
     score->rate = float(sample_rate);
-    const sound_recipe& r = score->recipe;
+    const sound_recipe& r = *score->recipe;
     const auto& m = *r.music;
     const float rate = score->rate;
     const double step_seconds = 60.0 / m.bpm / m.steps_per_beat;
@@ -655,7 +660,7 @@ struct music_stream::state {
 
 music_stream::music_stream(std::shared_ptr<const music_score> score) : s_(std::make_unique<state>()) {
     s_->score = std::move(score);
-    s_->loop = s_->score->recipe.loop;
+    s_->loop = s_->score->recipe->loop;
     for (const auto& e : s_->score->effects) s_->fx.emplace_back(e, s_->score->rate);
     s_->scratch.resize(max_block);
     s_->notes.reserve(64);

@@ -55,14 +55,14 @@ public:
     static std::shared_ptr<sound_bank> from_file(const std::string& path, const options& o);
 
     bool contains(std::string_view name) const {
-        return book_.find(name) != nullptr;
+        return book_->find(name) != nullptr;
     }
     std::vector<std::string> names() const;
     int sample_rate() const {
-        return book_.sample_rate;
+        return book_->sample_rate;
     }
     const recipe_book& recipes() const {
-        return book_;
+        return *book_;
     }
     bool threaded() const {
         return opts_.threads;
@@ -128,7 +128,7 @@ private:
     void note_memory_locked();
 
     options opts_;
-    recipe_book book_;
+    std::shared_ptr<const recipe_book> book_;  // shared with the music scores
     std::map<std::string, entry, std::less<>> entries_;
     std::shared_ptr<hub> hub_;
     std::vector<entry*> queue_;  // effects to make, in order; urgent ones are taken first

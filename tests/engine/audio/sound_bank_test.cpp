@@ -361,6 +361,18 @@ TEST(sound_bank_without_threads, the_bank_holds_effects_and_small_stream_buffers
     EXPECT_EQ(bank->memory_report().streams, 0u);
 }
 
+TEST(sound_bank_without_threads, a_piece_outlives_its_bank) {
+    // A voice may still hold the clip of a piece when the bank goes: the piece keeps what
+    // it needs of the recipes (under the address sanitizer a dangling recipe would show).
+    auto bank = std::make_shared<sound_bank>(engine::synth::parse_recipes(two_sounds, "t"), no_threads());
+    const auto tune = bank->clip("tune");
+    bank.reset();
+    const auto stream = tune->open_stream();
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->readable(), 0u) << "nobody makes it any more";
+    EXPECT_TRUE(stream->loop.load());
+}
+
 TEST(sound_bank_without_threads, installed_it_works_in_the_frame_loop) {
     engine::audio_system audio;
     auto bank = std::make_shared<sound_bank>(engine::synth::parse_recipes(two_sounds, "t"), no_threads());
