@@ -28,11 +28,12 @@ constexpr int block = 480;  // 10 ms at 48 kHz
 
 std::shared_ptr<const engine::audio_clip> noise_clip(int samples, std::uint32_t seed) {
     auto c = std::make_shared<engine::audio_clip>();
-    c->samples.resize(std::size_t(samples));
-    for (auto& x : c->samples) {
+    std::vector<float> s(static_cast<std::size_t>(samples));
+    for (auto& x : s) {
         seed = seed * 1664525u + 1013904223u;
         x = float(seed >> 8) / 16777216.0f * 0.2f - 0.1f;
     }
+    c->set_samples(s);
     return c;
 }
 
@@ -50,9 +51,9 @@ void mix_32_voices(benchmark::State& state, bool ramping, bool loud) {
     if (loud)
         for (int i = 0; i < 8; ++i) {
             auto c = std::make_shared<engine::audio_clip>();
-            c->samples.resize(48000);
-            for (std::size_t k = 0; k < c->samples.size(); ++k)
-                c->samples[k] = float(std::sin(0.02 * double(k) * (i + 1)));
+            std::vector<float> s(48000);
+            for (std::size_t k = 0; k < s.size(); ++k) s[k] = float(std::sin(0.02 * double(k) * (i + 1)));
+            c->set_samples(s);
             m.play(m.create_voice(), c, 1, 1, true);
         }
     std::vector<float> out(block * 2);
@@ -125,7 +126,7 @@ void BM_stream_music(benchmark::State& state, const char* name) {
     }
     // One core's share while the piece plays: synthesis time over the time it lasts.
     state.counters["percent_of_a_core"] = 100.0 * spent / (made / book.sample_rate);
-    state.counters["stream_bytes"] = double(stream.bytes() + 32768 * sizeof(float));
+    state.counters["stream_bytes"] = double(stream.bytes() + 32768 * sizeof(std::int16_t));
     state.counters["whole_clip_bytes"] = double(engine::synth::loop_samples(*score) * 4);
 }
 BENCHMARK_CAPTURE(BM_stream_music, intro_music, "intro_music")->Unit(benchmark::kMicrosecond);

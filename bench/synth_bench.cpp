@@ -1,9 +1,10 @@
 // What the synthesiser costs per second of sound it makes: every piece of music streamed in
 // 10 ms blocks as the game plays it, and every effect made whole, reported in nanoseconds
 // per output sample. `synth_bench --dump FILE` writes every piece's and effect's samples to
-// FILE instead; `synth_bench --compare FILE` renders them again and prints, for each, the
-// largest difference from the samples in FILE and the signal-to-noise ratio of that
-// difference, so that a change to the synthesiser can be shown to be inaudible.
+// FILE instead (as floats; an effect's are what its 16-bit clip holds); `synth_bench
+// --compare FILE` renders them again and prints, for each, the largest difference from the
+// samples in FILE and the signal-to-noise ratio of that difference, so that a change to the
+// synthesiser can be shown to be inaudible.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,7 +54,7 @@ std::vector<std::pair<std::string, std::vector<float>>> render_all() {
         if (r.music)
             all.emplace_back(r.name, stream_music(r, book().sample_rate, music_seconds));
         else
-            all.emplace_back(r.name, render(r, book().sample_rate).samples);
+            all.emplace_back(r.name, render(r, book().sample_rate).float_samples());
     }
     return all;
 }
@@ -130,8 +131,8 @@ void BM_make_all_effects(benchmark::State& state) {
         for (const auto& r : book().sounds)
             if (!r.music) {
                 const auto c = render(r, book().sample_rate);
-                benchmark::DoNotOptimize(c.samples.data());
-                samples += (long long)c.samples.size();
+                benchmark::DoNotOptimize(c.pcm.data());
+                samples += (long long)c.pcm.size();
             }
     state.counters["ns_per_sample"] = 1e9 * seconds_since(t0) / double(samples);
 }

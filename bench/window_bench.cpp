@@ -194,13 +194,22 @@ void sound_memory() {
     bank->prepare_in_background();
     bank->wait_for_background();
     const auto m = bank->memory_report();
-    const engine::synth::sound_bank::options defaults;
-    const double per_stream = static_cast<double>(defaults.stream_buffer_samples) * 2 * sizeof(float);
+    // One piece playing, its stream filled: its ring (16-bit mono) and its synthesis state.
+    engine::synth::sound_bank::options quiet;
+    quiet.threads = false;
+    const auto music =
+        engine::synth::sound_bank::from_file(std::string(STARWARD_SOURCE_DIR) + "/data/sounds.json", quiet);
+    const auto stream = music->clip("level_music")->open_stream();
+    while (music->pump_units(16) > 0) {
+    }
+    const auto playing = music->memory_report();
+    const double mib = 1024.0 * 1024.0;
     std::printf(
-        "memory    sound bank: every effect made %.2f MiB (peak %.2f MiB); each playing piece of music "
-        "adds a %.2f MiB ring\n",
-        static_cast<double>(m.effect_bytes) / (1024.0 * 1024.0),
-        static_cast<double>(m.peak_bytes) / (1024.0 * 1024.0), per_stream / (1024.0 * 1024.0));
+        "memory    sound bank: every effect made %.2f MiB as 16-bit samples (peak %.2f MiB); each playing "
+        "piece of music adds %.2f MiB (a %.2f MiB ring of %zu samples and its synthesis)\n",
+        static_cast<double>(m.effect_bytes) / mib, static_cast<double>(m.peak_bytes) / mib,
+        static_cast<double>(playing.stream_bytes) / mib,
+        static_cast<double>(stream->capacity() * sizeof(std::int16_t)) / mib, stream->capacity());
 }
 
 void frame_times(double seconds) {

@@ -10,7 +10,7 @@ audio_stream::audio_stream(std::size_t capacity) {
     std::size_t n = 2;
     while (n < capacity) n *= 2;
     mask_ = n - 1;
-    ring_ = std::make_unique<float[]>(n);
+    ring_ = std::make_unique<std::int16_t[]>(n);
 }
 
 std::size_t audio_stream::readable() const {
@@ -24,7 +24,7 @@ std::size_t audio_stream::writable() const {
 std::size_t audio_stream::read(float* out, std::size_t n) {
     const std::size_t tail = tail_.load(std::memory_order_relaxed);
     n = std::min(n, head_.load(std::memory_order_acquire) - tail);
-    for (std::size_t i = 0; i < n; ++i) out[i] = ring_[(tail + i) & mask_];
+    for (std::size_t i = 0; i < n; ++i) out[i] = from_pcm16(ring_[(tail + i) & mask_]);
     tail_.store(tail + n, std::memory_order_release);
     return n;
 }
@@ -32,9 +32,21 @@ std::size_t audio_stream::read(float* out, std::size_t n) {
 std::size_t audio_stream::write(const float* in, std::size_t n) {
     const std::size_t head = head_.load(std::memory_order_relaxed);
     n = std::min(n, capacity() - (head - tail_.load(std::memory_order_acquire)));
-    for (std::size_t i = 0; i < n; ++i) ring_[(head + i) & mask_] = in[i];
+    for (std::size_t i = 0; i < n; ++i) ring_[(head + i) & mask_] = to_pcm16(in[i]);
     head_.store(head + n, std::memory_order_release);
     return n;
+}
+
+std::vector<std::int16_t> to_pcm16(std::span<const float> samples) {
+    std::vector<std::int16_t> out(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) out[i] = to_pcm16(samples[i]);
+    return out;
+}
+
+std::vector<float> audio_clip::float_samples() const {
+    std::vector<float> out(pcm.size());
+    for (std::size_t i = 0; i < pcm.size(); ++i) out[i] = from_pcm16(pcm[i]);
+    return out;
 }
 
 null_audio_backend::null_audio_backend() {

@@ -4,10 +4,12 @@
 // track of what would be playing.
 #pragma once
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +22,8 @@ struct audio_clip;
 
 // A stream of mono samples made ahead of the sound card by some producer (the synthesiser's
 // worker, or its slices on the frame loop) and read by the audio thread. One producer
-// thread writes, one other thread reads; neither blocks or allocates.
+// thread writes, one other thread reads; neither blocks or allocates. The ring holds the
+// samples as 16-bit integers, as clips do (written floats are quantised, see to_pcm16).
 class audio_stream {
 public:
     explicit audio_stream(std::size_t capacity);
@@ -48,7 +51,7 @@ public:
     std::atomic<std::uint32_t> underruns{0};
 
 private:
-    std::unique_ptr<float[]> ring_;
+    std::unique_ptr<std::int16_t[]> ring_;
     std::size_t mask_ = 0;
     alignas(64) std::atomic<std::size_t> head_{0};  // written by the producer
     alignas(64) std::atomic<std::size_t> tail_{0};  // written by the reader
@@ -66,17 +69,39 @@ struct clip_slot {
     }
 };
 
-// Mono float samples in [-1, 1]. Most clips hold their samples. Two other kinds:
+// Clip samples are held as 16-bit integers, half the memory of floats (the synthesiser
+// works in float and quantises once, when a clip is made). A step is 1/32768 of full
+// scale: a held sample s sounds as s / 32768. Quantising rounds to the nearest step and
+// clips to +-32767, so a value at or past full scale saturates instead of wrapping.
+constexpr float pcm16_step = 1.0f / 32768.0f;
+inline std::int16_t to_pcm16(float x) {
+    const float v = x * 32768.0f;
+    if (!(v > -32767.0f)) return v != v ? 0 : -32767;  // NaN: silence
+    if (!(v < 32767.0f)) return 32767;
+    return std::int16_t(std::lrint(v));
+}
+inline float from_pcm16(std::int16_t s) {
+    return float(s) * pcm16_step;
+}
+std::vector<std::int16_t> to_pcm16(std::span<const float> samples);
+
+// Mono samples. Most clips hold their samples. Two other kinds:
 // - streamed (`open_stream` set): too long to hold (music); every play opens a stream of its
 //   own, made ahead as it plays. `stream_seconds` says how long one pass lasts.
 // - later (`later` set): handed out before it was made; it plays once made.
 struct audio_clip {
     std::string name;
     int sample_rate = 48000;
-    std::vector<float> samples;
+    std::vector<std::int16_t> pcm;  // the held samples, 16-bit (see to_pcm16)
     std::function<std::shared_ptr<audio_stream>()> open_stream;
     double stream_seconds = 0;
     std::shared_ptr<clip_slot> later;
+
+    // Quantises float samples in [-1, 1] into the clip.
+    void set_samples(std::span<const float> samples) { pcm = to_pcm16(samples); }
+    // Sample i as a float in [-1, 1] (tests and tools; the mixer reads pcm itself).
+    float sample(std::size_t i) const { return from_pcm16(pcm[i]); }
+    std::vector<float> float_samples() const;
 
     bool streamed() const { return bool(open_stream); }
     // The clip that holds the samples: itself, or the one made later (nullptr until it is).
@@ -84,7 +109,7 @@ struct audio_clip {
     float length_seconds() const {
         if (streamed()) return float(stream_seconds);
         const audio_clip* c = resolved();
-        return c && c->sample_rate > 0 ? float(c->samples.size()) / float(c->sample_rate) : 0.0f;
+        return c && c->sample_rate > 0 ? float(c->pcm.size()) / float(c->sample_rate) : 0.0f;
     }
 };
 

@@ -116,7 +116,7 @@ void mixer::play(int voice, std::shared_ptr<const audio_clip> clip, float volume
     else if (clip->later)
         v->playing = clip->sample_rate > 0;  // waits to be made
     else
-        v->playing = !clip->samples.empty() && clip->sample_rate > 0;
+        v->playing = !clip->pcm.empty() && clip->sample_rate > 0;
     const audio_clip* raw = clip.get();
     audio_stream* stream = v->stream.get();
     if (clip->streamed() && !stream) {
@@ -228,7 +228,7 @@ void mixer::apply(const command& c) {
             p.step = double(c.pitch) * double(c.clip->sample_rate) / double(opts_.sample_rate);
             p.active = true;
             ramp_to(p, c.value, fade_in_samples_);
-            if (c.clip->sample_rate <= 0 || (!c.stream && !c.clip->later && c.clip->samples.empty()))
+            if (c.clip->sample_rate <= 0 || (!c.stream && !c.clip->later && c.clip->pcm.empty()))
                 finish(id, p);
             break;
         }
@@ -270,13 +270,15 @@ void mixer::mix(int voice, playback& p, float* acc, int frames) {
         if ((!p.loop && p.waited > max_wait_samples_) || p.stopping) finish(voice, p);
         return;
     }
-    if (clip->samples.empty()) {
+    if (clip->pcm.empty()) {
         finish(voice, p);
         return;
     }
-    const float* s = clip->samples.data();
-    const auto n = double(clip->samples.size());
-    const std::size_t last = clip->samples.size() - 1;
+    // The clip's 16-bit samples are interpolated as they are and the result scaled to full
+    // scale with the voice's gain (one multiply for both).
+    const std::int16_t* s = clip->pcm.data();
+    const auto n = double(clip->pcm.size());
+    const std::size_t last = clip->pcm.size() - 1;
     double pos = p.position;
     const double step = p.step;
     float gain = p.gain;
@@ -288,10 +290,10 @@ void mixer::mix(int voice, playback& p, float* acc, int frames) {
         for (int k = 0; k < run; ++k, ++i) {
             const auto idx = std::size_t(pos);
             const float frac = float(pos - double(idx));
-            const float a = s[idx];
-            const float b = idx < last ? s[idx + 1] : (p.loop ? s[0] : 0.0f);
+            const auto a = float(s[idx]);
+            const float b = idx < last ? float(s[idx + 1]) : (p.loop ? float(s[0]) : 0.0f);
             if (ramp > 0) gain += p.gain_step;
-            acc[i] += (a + (b - a) * frac) * gain;
+            acc[i] += (a + (b - a) * frac) * (gain * pcm16_step);
             pos += step;
             if (pos >= n) {
                 if (!p.loop) {

@@ -174,7 +174,8 @@ recipe_book parse_recipes(std::string_view json_text, std::string_view source);
 // Reads and parses a recipe file. Throws recipe_error (also when it cannot be read).
 recipe_book load_recipes(const std::string& path);
 
-// Synthesises one clip whole. Deterministic: the same recipe gives the same samples. For
+// Synthesises one clip whole, in float, and holds it as 16-bit samples (an effect is set to
+// its peak first). Deterministic: the same recipe gives the same samples. For
 // music this is one pass as its stream plays it (see stream.h), for tests and tools; the
 // game streams music instead. `threads` is kept for callers and no longer used.
 audio_clip render(const sound_recipe& recipe, int sample_rate, int threads = 1);

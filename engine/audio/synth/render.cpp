@@ -62,13 +62,6 @@ long long samples_of(double seconds, float rate) {
     return std::llround(seconds * rate);
 }
 
-void add_at(std::vector<float>& out, long long at, const std::vector<float>& src, float gain = 1.0f) {
-    if (at < 0) return;
-    if (out.size() < std::size_t(at) + src.size()) out.resize(std::size_t(at) + src.size(), 0.0f);
-    float* dst = out.data() + at;
-    for (std::size_t i = 0; i < src.size(); ++i) dst[i] += src[i] * gain;
-}
-
 // Whole cycles over the loop, so that a held tone meets itself at the seam.
 float whole_cycles(float hz, double loop_seconds) {
     if (hz <= 0) return hz;
@@ -231,20 +224,6 @@ private:
     std::optional<filter> flt_;
 };
 
-// Blends the run-on past a drone's loop over its start, so that the end flows straight
-// into the beginning, and cuts the buffer to the loop.
-void close_drone(const onset_voice& v, std::vector<float>& out) {
-    const long long gate = v.gate(), crossfade = v.crossfade();
-    if (crossfade <= 0) return;
-    for (long long n = 0; n < crossfade; ++n) {
-        const float w = float(n) / float(crossfade);
-        const float a = v.equal_power() ? std::sin(w * std::numbers::pi_v<float> / 2) : w;
-        const float b = v.equal_power() ? std::cos(w * std::numbers::pi_v<float> / 2) : 1.0f - w;
-        out[std::size_t(n)] = out[std::size_t(n)] * a + out[std::size_t(gate + n)] * b;
-    }
-    out.resize(std::size_t(gate));
-}
-
 float effects_tail(const std::vector<effect_spec>& effects) {
     float tail = 0;
     for (const auto& e : effects) {
@@ -365,13 +344,18 @@ void each_onset(const layer_spec& l, const layer_call& call, float rate, Visit&&
 
 // ---- effects, a slice at a time ------------------------------------------------------
 
+constexpr int block_samples = 4096;  // an onset is made this many samples at a time
+
 struct clip_job::state {
     const sound_recipe* recipe;
     float rate;
     std::vector<onset_call> onsets;
     std::size_t next_onset = 0;
     std::optional<onset_voice> voice;
-    std::vector<float> onset_buf, buf;
+    // The clip is made in one buffer, sized once for everything it will hold; each onset
+    // is added in as it is made. A drone's first and run-on samples are held aside until
+    // its seam is closed.
+    std::vector<float> buf, block, drone_head, drone_run_on;
     enum class stage { onsets, shape, effects, finish, done } at = stage::onsets;
     std::size_t effect = 0;
     std::optional<fx_unit> fx;
@@ -397,6 +381,24 @@ clip_job::clip_job(const sound_recipe& recipe, int sample_rate) : s_(std::make_u
             call.drone_loop = loop_seconds;
         each_onset(l, call, rate, [&](const onset_call& c) { s_->onsets.push_back(c); });
     }
+    // Where the last onset ends (a drone's run-on goes over its start), and how long the
+    // clip will be once shaped: the buffer is made that size at once.
+    long long extent = 0;
+    for (const onset_call& c : s_->onsets) {
+        const onset_voice v(*c.layer, c.call, c.scale, c.gain, rate);
+        const long long held = v.drone() && v.total() > 0 && v.crossfade() > 0 ? v.gate() : v.total();
+        extent = std::max(extent, c.offset + std::max(0LL, held));
+    }
+    long long shaped = extent;
+    if (recipe.loop) {
+        shaped = samples_of(recipe.length, rate);
+    } else {
+        const float tail = recipe.tail >= 0 ? recipe.tail : effects_tail(recipe.effects);
+        shaped = std::max(
+            1LL, recipe.length > 0 ? samples_of(recipe.length, rate) : extent + samples_of(tail, rate));
+    }
+    s_->buf.reserve(std::size_t(std::max(extent, shaped)));
+    s_->buf.resize(std::size_t(extent), 0.0f);
 }
 
 clip_job::~clip_job() = default;
@@ -424,16 +426,48 @@ bool clip_job::run(long long work) {
                     }
                     const onset_call& c = s.onsets[s.next_onset];
                     s.voice.emplace(*c.layer, c.call, c.scale, c.gain, s.rate);
-                    s.onset_buf.assign(std::size_t(std::max(0LL, s.voice->total())), 0.0f);
+                    if (s.voice->drone() && s.voice->total() > 0 && s.voice->crossfade() > 0) {
+                        s.drone_head.assign(std::size_t(s.voice->crossfade()), 0.0f);
+                        s.drone_run_on.assign(std::size_t(s.voice->crossfade()), 0.0f);
+                    }
+                    if (s.block.empty()) s.block.resize(std::size_t(block_samples));
                 }
-                const long long left = s.voice->total() - s.voice->done();
-                const int n = int(std::min<long long>({left, work, 1 << 20}));
-                s.voice->render(s.onset_buf.data() + s.voice->done(), n);
+                onset_voice& v = *s.voice;
+                const long long offset = s.onsets[s.next_onset].offset;
+                const bool seam = v.drone() && !s.drone_head.empty();
+                const long long left = v.total() - v.done();
+                const int n = int(std::min<long long>({left, work, block_samples}));
+                const long long from = v.done();
+                v.render(s.block.data(), n);
+                if (offset >= 0) {
+                    for (int i = 0; i < n; ++i) {
+                        const long long at = from + i;
+                        if (seam && at < v.crossfade())
+                            s.drone_head[std::size_t(at)] = s.block[std::size_t(i)];
+                        else if (seam && at >= v.gate())
+                            s.drone_run_on[std::size_t(at - v.gate())] = s.block[std::size_t(i)];
+                        else
+                            s.buf[std::size_t(offset + at)] += s.block[std::size_t(i)];
+                    }
+                }
                 work -= n;
                 s.work += n;
-                if (s.voice->finished()) {
-                    if (s.voice->drone() && !s.onset_buf.empty()) close_drone(*s.voice, s.onset_buf);
-                    add_at(s.buf, s.onsets[s.next_onset].offset, s.onset_buf);
+                if (v.finished()) {
+                    if (seam && offset >= 0) {
+                        // The run-on past the loop blends over its start, so that the end
+                        // flows straight into the beginning.
+                        const long long crossfade = v.crossfade();
+                        for (long long k = 0; k < crossfade; ++k) {
+                            const float w = float(k) / float(crossfade);
+                            const float a = v.equal_power() ? std::sin(w * std::numbers::pi_v<float> / 2) : w;
+                            const float b =
+                                v.equal_power() ? std::cos(w * std::numbers::pi_v<float> / 2) : 1.0f - w;
+                            s.buf[std::size_t(offset + k)] +=
+                                s.drone_head[std::size_t(k)] * a + s.drone_run_on[std::size_t(k)] * b;
+                        }
+                    }
+                    s.drone_head.clear();
+                    s.drone_run_on.clear();
                     s.voice.reset();
                     ++s.next_onset;
                 }
@@ -509,7 +543,12 @@ bool clip_job::run(long long work) {
                 }
                 work -= (long long)buf.size();
                 s.work += (long long)buf.size();
-                s.clip.samples = std::move(buf);
+                // Held as 16-bit samples from here on; the float buffers go with the job.
+                s.clip.set_samples(buf);
+                std::vector<float>().swap(buf);
+                std::vector<float>().swap(s.block);
+                std::vector<float>().swap(s.drone_head);
+                std::vector<float>().swap(s.drone_run_on);
                 s.at = state::stage::done;
                 break;
             }
@@ -529,7 +568,7 @@ audio_clip clip_job::take() {
 // ---- music as a stream --------------------------------------------------------------
 
 struct music_score {
-    sound_recipe recipe;  // the layers the events point into
+    std::shared_ptr<const sound_recipe> recipe;  // the layers the events point into
     float rate = 48000;
     struct event {
         long long onset;  // within one pass
@@ -543,10 +582,15 @@ struct music_score {
 };
 
 std::shared_ptr<const music_score> compile_music(const sound_recipe& recipe, int sample_rate) {
+    return compile_music(std::make_shared<const sound_recipe>(recipe), sample_rate);
+}
+
+std::shared_ptr<const music_score> compile_music(std::shared_ptr<const sound_recipe> recipe,
+                                                 int sample_rate) {
     auto score = std::make_shared<music_score>();
-    score->recipe = recipe;
+    score->recipe = std::move(recipe);
     score->rate = float(sample_rate);
-    const sound_recipe& r = score->recipe;
+    const sound_recipe& r = *score->recipe;
     const auto& m = *r.music;
     const float rate = score->rate;
     const double step_seconds = 60.0 / m.bpm / m.steps_per_beat;
@@ -586,6 +630,7 @@ std::shared_ptr<const music_score> compile_music(const sound_recipe& recipe, int
     }
     std::stable_sort(score->events.begin(), score->events.end(),
                      [](const auto& a, const auto& b) { return a.onset < b.onset; });
+    score->events.shrink_to_fit();  // held for as long as the piece can play
     score->loop = std::max(1LL, std::llround(double(step) * timing.step_samples));
     score->effects = m.effects;
     score->effects.insert(score->effects.end(), r.effects.begin(), r.effects.end());
@@ -615,7 +660,7 @@ struct music_stream::state {
 
 music_stream::music_stream(std::shared_ptr<const music_score> score) : s_(std::make_unique<state>()) {
     s_->score = std::move(score);
-    s_->loop = s_->score->recipe.loop;
+    s_->loop = s_->score->recipe->loop;
     for (const auto& e : s_->score->effects) s_->fx.emplace_back(e, s_->score->rate);
     s_->scratch.resize(max_block);
     s_->notes.reserve(64);
@@ -718,19 +763,20 @@ audio_clip render(const sound_recipe& recipe, int sample_rate, int /*threads*/) 
     clip.name = recipe.name;
     clip.sample_rate = sample_rate;
     const long long loop = loop_samples(*compile_music(recipe, sample_rate));
-    std::vector<float> block(music_stream::max_block);
+    std::vector<float> block(music_stream::max_block), samples;
     if (recipe.loop) {
         for (long long done = 0; done < loop;)
             done +=
                 stream.render(block.data(), int(std::min<long long>(music_stream::max_block, loop - done)));
-        clip.samples.resize(std::size_t(loop));
+        samples.resize(std::size_t(loop));
         for (long long done = 0; done < loop;)
-            done += stream.render(clip.samples.data() + done,
+            done += stream.render(samples.data() + done,
                                   int(std::min<long long>(music_stream::max_block, loop - done)));
     } else {
         for (int made; (made = stream.render(block.data(), music_stream::max_block)) > 0;)
-            clip.samples.insert(clip.samples.end(), block.begin(), block.begin() + made);
+            samples.insert(samples.end(), block.begin(), block.begin() + made);
     }
+    clip.set_samples(samples);
     return clip;
 }
 

@@ -56,19 +56,20 @@ struct sound_bank::hub {
 sound_bank::sound_bank(recipe_book book) : sound_bank(std::move(book), options{}) {}
 
 sound_bank::sound_bank(recipe_book book, const options& o)
-    : opts_(o), book_(std::move(book)), hub_(std::make_shared<hub>()) {
+    : opts_(o), book_(std::make_shared<const recipe_book>(std::move(book))), hub_(std::make_shared<hub>()) {
     opts_.stream_buffer_samples = std::max(opts_.stream_buffer_samples, 2 * opts_.block_samples);
     opts_.block_samples = std::clamp(opts_.block_samples, 16, music_stream::max_block);
-    for (const auto& r : book_.sounds) {
+    for (const auto& r : book_->sounds) {
         entry& e = entries_[r.name];
         e.recipe = &r;
         if (r.music) {
-            // The notes in time order: bookkeeping only, no synthesis.
-            e.score = compile_music(r, book_.sample_rate);
+            // The notes in time order: bookkeeping only, no synthesis. The score shares the
+            // book's recipe instead of copying it (a stream of it may outlive the bank).
+            e.score = compile_music(std::shared_ptr<const sound_recipe>(book_, &r), book_->sample_rate);
             auto c = std::make_shared<audio_clip>();
             c->name = r.name;
-            c->sample_rate = book_.sample_rate;
-            c->stream_seconds = double(loop_samples(*e.score)) / book_.sample_rate;
+            c->sample_rate = book_->sample_rate;
+            c->stream_seconds = double(loop_samples(*e.score)) / book_->sample_rate;
             c->open_stream = [h = hub_, score = e.score, cap = std::size_t(opts_.stream_buffer_samples)] {
                 auto s = std::make_shared<stream_cursor>(score, cap);
                 h->add(s);
@@ -100,7 +101,7 @@ std::shared_ptr<sound_bank> sound_bank::from_file(const std::string& path, const
 
 std::vector<std::string> sound_bank::names() const {
     std::vector<std::string> out;
-    for (const auto& r : book_.sounds) out.push_back(r.name);
+    for (const auto& r : book_->sounds) out.push_back(r.name);
     return out;
 }
 
@@ -123,7 +124,7 @@ std::shared_ptr<const audio_clip> sound_bank::clip(std::string_view name) {
     e.urgent = true;
     auto later = std::make_shared<audio_clip>();
     later->name = e.recipe->name;
-    later->sample_rate = book_.sample_rate;
+    later->sample_rate = book_->sample_rate;
     later->later = e.slot;
     e.handed_out = std::move(later);
     if (opts_.threads && !started_) {
@@ -152,10 +153,10 @@ void sound_bank::prepare_in_background(float min_seconds, bool then_everything, 
             queue_.push_back(&e);
             e.queued = true;
         };
-        for (const auto& r : book_.sounds)
+        for (const auto& r : book_->sounds)
             if (estimated_seconds(r) >= min_seconds) add(r);
         if (then_everything)
-            for (const auto& r : book_.sounds) add(r);
+            for (const auto& r : book_->sounds) add(r);
         hub_->wake = true;
         hub_->wake_cv.notify_one();
         if (!opts_.threads || started_) return;
@@ -172,7 +173,8 @@ sound_bank::entry* sound_bank::next_effect_locked() {
 
 void sound_bank::note_memory_locked() {
     std::size_t streams = 0;
-    for (const auto& s : hub_->streams) streams += s->capacity() * sizeof(float) + s->synth_bytes.load();
+    for (const auto& s : hub_->streams)
+        streams += s->capacity() * sizeof(std::int16_t) + s->synth_bytes.load();
     peak_bytes_ = std::max(peak_bytes_, effect_bytes_ + streams);
 }
 
@@ -210,7 +212,7 @@ bool sound_bank::do_unit(bool on_worker) {
     }
     // The job belongs to whoever does the work; only one ever does.
     const auto t0 = clock_type::now();
-    if (!effect->job) effect->job = std::make_unique<clip_job>(*effect->recipe, book_.sample_rate);
+    if (!effect->job) effect->job = std::make_unique<clip_job>(*effect->recipe, book_->sample_rate);
     const bool done = effect->job->run(opts_.slice_samples);
     effect->milliseconds += ms_since(t0);
     if (!done) return true;
@@ -220,7 +222,7 @@ bool sound_bank::do_unit(bool on_worker) {
     effect->made = made;
     effect->queued = effect->urgent = false;
     std::erase(queue_, effect);
-    effect_bytes_ += made->samples.size() * sizeof(float);
+    effect_bytes_ += made->pcm.capacity() * sizeof(std::int16_t);
     stats_.push_back({effect->recipe->name, effect->milliseconds, on_worker});
     effect->slot->publish(std::move(made));
     note_memory_locked();
@@ -282,7 +284,7 @@ sound_bank::memory sound_bank::memory_report() const {
     m.effect_bytes = effect_bytes_;
     for (const auto& s : hub_->streams) {
         if (s->closed()) continue;
-        m.stream_bytes += s->capacity() * sizeof(float) + s->synth_bytes.load();
+        m.stream_bytes += s->capacity() * sizeof(std::int16_t) + s->synth_bytes.load();
         ++m.streams;
     }
     m.peak_bytes = std::max(peak_bytes_, m.effect_bytes + m.stream_bytes);

@@ -3,11 +3,12 @@
 // caller wait for synthesis:
 // - Music is never held whole: each play opens a stream that is made ahead of the sound
 //   card in blocks (a few hundred milliseconds are buffered per playing piece).
-// - Effects are small and are kept once made. They are made ahead of need, in slices,
-//   in file order (the long loops first); an effect asked for before it is made is moved to
-//   the front of the work and handed out as a clip "made later": the player waits in
-//   silence and sounds as soon as it is made (a one-shot that is not made within a quarter
-//   of a second is dropped by the mixer; a loop always starts).
+// - Effects are small and are kept once made, as 16-bit samples (see audio_clip). They are
+//   made ahead of need, in slices, in file order (the long loops first); an effect asked
+//   for before it is made is moved to the front of the work and handed out as a clip
+//   "made later": the player waits in silence and sounds as soon as it is made (a
+//   one-shot that is not made within a quarter of a second is dropped by the mixer; a
+//   loop always starts).
 // The work runs on one worker thread where there are threads (the desktop), and where
 // there are none (the browser) in small slices pumped by the frame loop through
 // pump(budget); both run the same code, one unit at a time: one block of a stream or one
@@ -54,14 +55,14 @@ public:
     static std::shared_ptr<sound_bank> from_file(const std::string& path, const options& o);
 
     bool contains(std::string_view name) const {
-        return book_.find(name) != nullptr;
+        return book_->find(name) != nullptr;
     }
     std::vector<std::string> names() const;
     int sample_rate() const {
-        return book_.sample_rate;
+        return book_->sample_rate;
     }
     const recipe_book& recipes() const {
-        return book_;
+        return *book_;
     }
     bool threaded() const {
         return opts_.threads;
@@ -127,7 +128,7 @@ private:
     void note_memory_locked();
 
     options opts_;
-    recipe_book book_;
+    std::shared_ptr<const recipe_book> book_;  // shared with the music scores
     std::map<std::string, entry, std::less<>> entries_;
     std::shared_ptr<hub> hub_;
     std::vector<entry*> queue_;  // effects to make, in order; urgent ones are taken first

@@ -35,9 +35,10 @@ private:
 };
 
 // A piece's notes in time order and its effects: made once per piece, shared by every
-// stream of it. Holds its own copy of the recipe.
+// stream of it. Keeps the recipe alive: a copy of it, or the one it shares.
 struct music_score;
 std::shared_ptr<const music_score> compile_music(const sound_recipe& recipe, int sample_rate);
+std::shared_ptr<const music_score> compile_music(std::shared_ptr<const sound_recipe> recipe, int sample_rate);
 // Samples in one pass of the piece.
 long long loop_samples(const music_score& score);
 

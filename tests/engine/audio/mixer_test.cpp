@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <thread>
 
@@ -12,20 +13,28 @@ namespace {
 
 using clip_ptr = std::shared_ptr<const engine::audio_clip>;
 
-clip_ptr make_clip(std::vector<float> samples, int rate = 48000) {
+clip_ptr make_clip(const std::vector<float>& samples, int rate = 48000) {
     auto c = std::make_shared<engine::audio_clip>();
     c->name = "test";
     c->sample_rate = rate;
-    c->samples = std::move(samples);
+    c->set_samples(samples);
     return c;
 }
+
+// Clips hold 16-bit samples: a value as a clip holds it, and the most a held value is off
+// from the one it was made from (half a step; a step's tolerance covers the arithmetic).
+float held(float x) {
+    return engine::from_pcm16(engine::to_pcm16(x));
+}
+constexpr float lsb = engine::pcm16_step;
 
 clip_ptr constant(float value, int n, int rate = 48000) {
     return make_clip(std::vector<float>(std::size_t(n), value), rate);
 }
 
 // A rising clip: the output then tells where in the clip the voice is. It stays below the
-// limiter's ceiling so that the output is exactly the clip times the volume.
+// limiter's ceiling so that the output is the clip times the volume (within a step: the
+// clip holds each value rounded to 16 bits).
 float ramp_at(double position, int n) {
     return float(0.8 * position / n);
 }
@@ -33,7 +42,7 @@ float ramp_at(double position, int n) {
 clip_ptr ramp(int n) {
     std::vector<float> s(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) s[std::size_t(i)] = ramp_at(i, n);
-    return make_clip(std::move(s));
+    return make_clip(s);
 }
 
 std::vector<float> render(engine::mixer& m, int frames) {
@@ -59,7 +68,7 @@ TEST(mixer, volume_scales_the_clip) {
         m.play(v, constant(0.5f, 48000), volume, 1, false);
         const auto out = render(m, 1000);
         for (int i = fade_in; i < 1000; i += 101)
-            EXPECT_NEAR(out[std::size_t(i)], 0.5f * volume, 1e-6f)
+            EXPECT_NEAR(out[std::size_t(i)], held(0.5f) * volume, 1e-6f)
                 << "volume " << volume << " at sample " << i;
     }
 }
@@ -73,9 +82,78 @@ TEST(mixer, volume_change_takes_effect_at_once_without_restarting) {
     const auto out = render(m, 1000);
     EXPECT_LT(out[0], ramp_at(1001, 48000)) << "the change starts with the next sample";
     for (int k = fade; k < 1000; k += 97)
-        EXPECT_NEAR(out[std::size_t(k)], 0.5f * ramp_at(1000 + k, 48000), 1e-6f)
+        EXPECT_NEAR(out[std::size_t(k)], 0.5f * ramp_at(1000 + k, 48000), lsb)
             << "half as loud and still where it was in the clip, at " << k;
     EXPECT_TRUE(m.is_playing(v));
+}
+
+TEST(clip_samples, quantise_to_the_nearest_16_bit_step_and_saturate_at_full_scale) {
+    struct quantise_case {
+        float in;
+        std::int16_t out;
+    };
+    const quantise_case cases[] = {
+        {0.0f, 0},
+        {-0.0f, 0},
+        {1e-6f, 0},
+        {0.5f, 16384},
+        {-0.5f, -16384},
+        {lsb * 0.49f, 0},
+        {lsb * 0.51f, 1},
+        {-lsb * 0.51f, -1},
+        {1.0f, 32767},
+        {-1.0f, -32767},
+        {1.5f, 32767},
+        {-7.0f, -32767},
+        {32767 * lsb, 32767},
+        {-32767 * lsb, -32767},
+        {std::nanf(""), 0},
+        {std::numeric_limits<float>::infinity(), 32767},
+        {-std::numeric_limits<float>::infinity(), -32767},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::to_pcm16(c.in), c.out) << "from " << c.in;
+
+    // A full-scale sine held and read back: every sample within half a step, the peaks
+    // saturated rather than wrapped round to the other sign.
+    std::vector<float> sine(4800);
+    for (std::size_t k = 0; k < sine.size(); ++k)
+        sine[k] = float(std::sin(2 * std::numbers::pi * 997.0 * double(k) / 48000.0));
+    engine::audio_clip c;
+    c.set_samples(sine);
+    ASSERT_EQ(c.pcm.size(), sine.size());
+    float worst = 0;
+    for (std::size_t k = 0; k < sine.size(); ++k) {
+        worst = std::max(worst, std::abs(c.sample(k) - sine[k]));
+        ASSERT_EQ(c.pcm[k] >= 0, sine[k] >= -lsb / 2) << "sign kept at " << k;
+    }
+    EXPECT_LE(worst, lsb) << "round trip off by " << worst / lsb << " steps";
+}
+
+TEST(mixer, a_16_bit_clip_mixes_within_a_step_of_its_float_samples) {
+    // A tone under the limiter's ceiling at an odd pitch and volume: the mixer's output
+    // against linear interpolation of the float samples the clip was made from.
+    std::vector<float> tone(6000);
+    for (std::size_t k = 0; k < tone.size(); ++k)
+        tone[k] = float(0.85 * std::sin(2 * std::numbers::pi * 1234.5 * double(k) / 44100.0));
+    for (const bool loop : {false, true}) {
+        engine::mixer m;
+        const int v = m.create_voice();
+        const float pitch = 0.73f, volume = 0.9f;
+        m.play(v, make_clip(tone, 44100), volume, pitch, loop);
+        const auto out = render(m, 9000);
+        const double step = double(pitch) * 44100.0 / 48000.0;
+        float worst = 0;
+        for (int k = fade_in; k < 9000; ++k) {
+            double pos = double(k) * step;
+            if (loop) pos = std::fmod(pos, double(tone.size()));
+            if (pos >= double(tone.size() - 1)) continue;  // the last sample's neighbour differs
+            const auto i = std::size_t(pos);
+            const double f = pos - double(i);
+            const double want = (tone[i] + (tone[i + 1] - tone[i]) * f) * volume;
+            worst = std::max(worst, float(std::abs(out[std::size_t(k)] - want)));
+        }
+        EXPECT_LE(worst, lsb) << (loop ? "looping" : "one-shot") << ": off by " << worst / lsb << " steps";
+    }
 }
 
 struct pitch_case {
@@ -109,7 +187,7 @@ TEST(mixer, resampling_interpolates_between_samples) {
     const auto out = render(m, 1200);
     // At half speed every other output sample falls halfway between two clip samples.
     for (int k = fade_in; k < 1200; k += 37)
-        EXPECT_NEAR(out[std::size_t(k)], ramp_at(0.5 * k, 1000), 1e-5f) << "output sample " << k;
+        EXPECT_NEAR(out[std::size_t(k)], ramp_at(0.5 * k, 1000), lsb) << "output sample " << k;
 }
 
 TEST(mixer, a_looping_voice_repeats_until_looping_is_switched_off) {
@@ -118,8 +196,7 @@ TEST(mixer, a_looping_voice_repeats_until_looping_is_switched_off) {
     m.play(v, ramp(1000), 1, 1, true);
     const auto out = render(m, 5000);
     for (int k = 1100; k < 5000; k += 173)
-        EXPECT_NEAR(out[std::size_t(k)], ramp_at(k % 1000, 1000), 1e-6f)
-            << "five rounds of the clip, at " << k;
+        EXPECT_NEAR(out[std::size_t(k)], ramp_at(k % 1000, 1000), lsb) << "five rounds of the clip, at " << k;
     m.update(0);
     EXPECT_TRUE(m.is_playing(v));
 
@@ -137,7 +214,7 @@ TEST(mixer, play_restarts_from_the_beginning) {
     m.play(v, ramp(48000), 1, 1, false);
     const auto out = render(m, 1000);
     for (int k = fade; k < 1000; k += 89)
-        EXPECT_NEAR(out[std::size_t(k)], ramp_at(k, 48000), 1e-6f) << "the clip starts over, at " << k;
+        EXPECT_NEAR(out[std::size_t(k)], ramp_at(k, 48000), lsb) << "the clip starts over, at " << k;
 }
 
 // Each action on a loud constant clip: with ramps the output moves in small steps, where
@@ -151,10 +228,11 @@ TEST(mixer, starts_stops_and_level_changes_do_not_click) {
     const action_case cases[] = {
         {"stop", [](engine::mixer& m, int v) { m.stop(v); }, 0.0f},
         {"volume to 0", [](engine::mixer& m, int v) { m.set_volume(v, 0); }, 0.0f},
-        {"volume to 0.25", [](engine::mixer& m, int v) { m.set_volume(v, 0.25f); }, 0.2f},
+        {"volume to 0.25", [](engine::mixer& m, int v) { m.set_volume(v, 0.25f); }, held(0.8f) * 0.25f},
         // Restarted at a level whose overlap with the fading old play stays under the
         // limiter's ceiling (a louder overlap is limited, and the limiter lets go slowly).
-        {"restart", [](engine::mixer& m, int v) { m.play(v, constant(0.4f, 48000), 1, 1, false); }, 0.4f},
+        {"restart", [](engine::mixer& m, int v) { m.play(v, constant(0.4f, 48000), 1, 1, false); },
+         held(0.4f)},
         {"listener to 0", [](engine::mixer& m, int) { m.set_listener_volume(0); }, 0.0f},
         {"pause", [](engine::mixer& m, int) { m.set_paused(true); }, 0.0f},
         {"release", [](engine::mixer& m, int v) { m.release_voice(v); }, 0.0f},
@@ -187,9 +265,9 @@ TEST(mixer, stop_is_immediate_for_the_game_and_silent_after_the_fade) {
 TEST(mixer, listener_volume_scales_the_whole_mix) {
     engine::mixer m;
     for (int i = 0; i < 2; ++i) m.play(m.create_voice(), constant(0.2f, 48000), 1, 1, false);
-    EXPECT_NEAR(render(m, 500).back(), 0.4f, 1e-6f);
+    EXPECT_NEAR(render(m, 500).back(), 2 * held(0.2f), 1e-6f);
     m.set_listener_volume(0.5f);
-    EXPECT_NEAR(render(m, 500).back(), 0.2f, 1e-6f);
+    EXPECT_NEAR(render(m, 500).back(), held(0.2f), 1e-6f);
     m.set_listener_volume(0);
     EXPECT_EQ(render(m, 500).back(), 0.0f);
 }
@@ -209,8 +287,8 @@ TEST(mixer, pause_silences_and_holds_every_voice_where_it_is) {
     const auto resumed = render(m, 1000);
     // The voice moved on only during the fade to silence (up to one mixing slice more).
     const float at = resumed[500];
-    EXPECT_GE(at, ramp_at(1000 + fade + 500, 48000) - 1e-6f);
-    EXPECT_LE(at, ramp_at(1000 + fade + 256 + 500, 48000) + 1e-6f) << "held during the pause, not advanced";
+    EXPECT_GE(at, ramp_at(1000 + fade + 500, 48000) - lsb);
+    EXPECT_LE(at, ramp_at(1000 + fade + 256 + 500, 48000) + lsb) << "held during the pause, not advanced";
 }
 
 TEST(mixer, many_loud_voices_stay_within_full_scale) {
@@ -244,7 +322,7 @@ TEST(mixer, a_pile_of_loud_voices_peaks_at_minus_one_dbfs_and_never_reaches_full
             s[k] = i % 3 == 0 ? float(seed >> 8) / 8388608.0f - 1.0f : tone;
         }
         voices.push_back(m.create_voice());
-        m.play(voices.back(), make_clip(std::move(s)), 1, 1, i % 4 == 0);
+        m.play(voices.back(), make_clip(s), 1, 1, i % 4 == 0);
     }
     float peak = 0, quiet_peak = 0;
     double energy = 0;
@@ -295,7 +373,7 @@ TEST(mixer, a_clip_made_later_plays_from_its_start_once_it_is_made) {
     EXPECT_TRUE(std::all_of(waiting.begin(), waiting.end(), [](float x) { return x == 0.0f; }));
     slot->publish(ramp(1000));
     const auto out = render(m, 1200);
-    for (int k = fade_in; k < 1000; ++k) EXPECT_NEAR(out[std::size_t(k)], ramp_at(k, 1000), 1e-6f) << k;
+    for (int k = fade_in; k < 1000; ++k) EXPECT_NEAR(out[std::size_t(k)], ramp_at(k, 1000), lsb) << k;
     m.update(0);
     EXPECT_FALSE(m.is_playing(v)) << "and ends with its clip";
 }
@@ -390,7 +468,7 @@ TEST(mixer, commands_beyond_the_queue_wait_in_order) {
         m.update(0.016f);
         render(m, 500);
     }
-    EXPECT_NEAR(render(m, 500).back(), 40 * 0.02f * 0.5f, 1e-5f)
+    EXPECT_NEAR(render(m, 500).back(), 40 * held(0.02f) * 0.5f, 1e-5f)
         << "all forty voices sound, each at half volume";
 }
 

@@ -8,15 +8,27 @@
 
 namespace {
 
-using engine::audio_clip;
+// A clip as the synthesiser made it: its 16-bit samples, and the same read back as floats.
+struct made_clip {
+    engine::audio_clip clip;
+    std::vector<float> samples;
+    int sample_rate;
+    explicit made_clip(engine::audio_clip c)
+        : clip(std::move(c)), samples(clip.float_samples()), sample_rate(clip.sample_rate) {}
+    float length_seconds() const { return clip.length_seconds(); }
+};
 
-audio_clip render_one(const std::string& body) {
+// One step of the clips' 16-bit samples: how far a held sample may be from the float the
+// synthesiser made (half a step, plus the arithmetic).
+constexpr float lsb = engine::pcm16_step;
+
+made_clip render_one(const std::string& body) {
     const auto book = engine::synth::parse_recipes(R"({"sounds": {"s": )" + body + "}}", "test");
-    return engine::synth::render(book.sounds.at(0), book.sample_rate);
+    return made_clip(engine::synth::render(book.sounds.at(0), book.sample_rate));
 }
 
 // Upward zero crossings per second over [from, to) seconds: the frequency of a tone.
-double frequency(const audio_clip& c, double from, double to) {
+double frequency(const made_clip& c, double from, double to) {
     const auto a = std::size_t(from * c.sample_rate), b = std::size_t(to * c.sample_rate);
     int crossings = 0;
     for (std::size_t i = a + 1; i < b; ++i) crossings += c.samples[i - 1] < 0 && c.samples[i] >= 0;
@@ -24,7 +36,7 @@ double frequency(const audio_clip& c, double from, double to) {
 }
 
 // How bright a sound is: the mean step between samples against the mean level.
-double brightness(const audio_clip& c) {
+double brightness(const made_clip& c) {
     double steps = 0, level = 0;
     for (std::size_t i = 1; i < c.samples.size(); ++i) {
         steps += std::abs(c.samples[i] - c.samples[i - 1]);
@@ -33,7 +45,7 @@ double brightness(const audio_clip& c) {
     return steps / level;
 }
 
-float peak(const audio_clip& c) {
+float peak(const made_clip& c) {
     float p = 0;
     for (float x : c.samples) p = std::max(p, std::abs(x));
     return p;
@@ -93,7 +105,7 @@ TEST(synth_render, repeats_and_starts_place_onsets_in_time) {
 TEST(synth_render, the_same_recipe_gives_the_same_samples) {
     const std::string r = R"({"layers": [{"wave": "noise", "freq": 3000, "length": 0.3, "drive": 2,
                                          "filter": {"type": "bandpass", "freq": [3000, 300], "q": 2}}]})";
-    EXPECT_EQ(render_one(r).samples, render_one(r).samples);
+    EXPECT_EQ(render_one(r).clip.pcm, render_one(r).clip.pcm);
 }
 
 TEST(synth_render, music_lasts_its_song_and_puts_notes_on_their_steps) {
@@ -111,7 +123,7 @@ TEST(synth_render, music_lasts_its_song_and_puts_notes_on_their_steps) {
 
 // A loop's seam: the step from its last sample to its first is no bigger than the steps
 // around it, so the join is not heard.
-void expect_seamless(const audio_clip& c, const std::string& what) {
+void expect_seamless(const made_clip& c, const std::string& what) {
     const std::size_t n = c.samples.size(), window = 960;
     ASSERT_GT(n, 2 * window) << what;
     float around = 0;
@@ -165,10 +177,10 @@ TEST(synth_render, music_is_the_same_on_one_thread_and_on_several) {
         "song": ["p", "p", "p", "p", "p", "p", "p", "p"],
         "effects": [{"type": "reverb", "size": 0.8, "mix": 0.4}, {"type": "echo", "delay": 0.3, "feedback": 0.4}]}}}})",
                                                    "t");
-    const auto one = engine::synth::render(book.sounds.at(0), 48000, 1);
-    const auto four = engine::synth::render(book.sounds.at(0), 48000, 4);
+    const made_clip one(engine::synth::render(book.sounds.at(0), 48000, 1));
+    const made_clip four(engine::synth::render(book.sounds.at(0), 48000, 4));
     ASSERT_GE(one.length_seconds(), 20.0f);
-    EXPECT_EQ(one.samples, four.samples);
+    EXPECT_EQ(one.clip.pcm, four.clip.pcm);
     expect_seamless(one, "chunked effects");
 }
 
@@ -178,7 +190,7 @@ namespace {
 
 // The lowest 50 ms RMS level within 100 ms of a loop's seam, against its median, in dB
 // (the loop played three times over).
-double seam_dip_db(const audio_clip& c) {
+double seam_dip_db(const made_clip& c) {
     std::vector<float> three;
     for (int k = 0; k < 3; ++k) three.insert(three.end(), c.samples.begin(), c.samples.end());
     const std::size_t win = 2400, hop = 240, n = c.samples.size();
@@ -207,8 +219,8 @@ TEST(synth_render, a_loop_has_no_dc) {
         sum += x;
         peak = std::max(peak, std::abs(x));
     }
-    EXPECT_NEAR(sum / double(c.samples.size()), 0.0, 1e-6);
-    EXPECT_FLOAT_EQ(peak, 0.9f) << "the peak is set after the offset is taken out";
+    EXPECT_NEAR(sum / double(c.samples.size()), 0.0, lsb);
+    EXPECT_NEAR(peak, 0.9f, lsb) << "the peak is set after the offset is taken out";
 }
 
 TEST(synth_render, a_steady_drone_keeps_its_level_across_the_seam) {
@@ -228,7 +240,7 @@ TEST(synth_render, music_is_scaled_by_its_gain) {
     const auto half = render_one("{" + body + R"(, "gain": 0.5})");
     ASSERT_EQ(one.samples.size(), half.samples.size());
     for (std::size_t i = 0; i < one.samples.size(); i += 97)
-        ASSERT_FLOAT_EQ(half.samples[i], one.samples[i] * 0.5f);
+        ASSERT_NEAR(half.samples[i], one.samples[i] * 0.5f, lsb);
 }
 
 }  // namespace

@@ -48,21 +48,22 @@ sound_bank& shipped() {
     return *bank;
 }
 
-// The samples of a sound: an effect's clip, or one pass of a piece as its stream plays it
-// (the pieces made side by side, once).
+// The samples of a sound as floats: an effect's clip, or one pass of a piece as its stream
+// plays it (the pieces made side by side, once), every sound read back once.
 const std::vector<float>& samples_of(const std::string& name) {
-    static const std::map<std::string, engine::audio_clip> pieces = [] {
+    static const std::map<std::string, std::vector<float>> sounds = [] {
         std::map<std::string, std::future<engine::audio_clip>> made;
         for (const auto& m : music)
             made[m] = std::async(std::launch::async, [m] {
                 return engine::synth::render(*shipped().recipes().find(m), shipped().sample_rate());
             });
-        std::map<std::string, engine::audio_clip> out;
-        for (auto& [n, f] : made) out[n] = f.get();
+        std::map<std::string, std::vector<float>> out;
+        for (auto& [n, f] : made) out[n] = f.get().float_samples();
+        for (const auto& n : game_sounds)
+            if (!music.count(n)) out[n] = shipped().clip(n)->resolved()->float_samples();
         return out;
     }();
-    if (music.count(name)) return pieces.at(name).samples;
-    return shipped().clip(name)->resolved()->samples;
+    return sounds.at(name);
 }
 
 TEST(shipped_sounds, every_sound_the_game_plays_has_a_recipe) {
@@ -87,7 +88,7 @@ TEST(shipped_sounds, every_clip_is_audible_finite_and_in_range) {
             peak = std::max(peak, std::abs(x));
             energy += double(x) * x;
         }
-        EXPECT_LE(peak, 0.95f) << name;
+        EXPECT_LE(peak, 0.95f + engine::pcm16_step) << name << " (a peak of 0.95, rounded to 16 bits)";
         EXPECT_GT(std::sqrt(energy / double(s.size())), 0.01) << name << " is not silent";
         if (music.count(name)) {
             // A streamed piece is not scaled to a peak; its "gain" must put it near 0.8.
@@ -188,7 +189,7 @@ TEST(sound_bank, makes_a_clip_once_and_hands_out_the_same_one) {
     EXPECT_TRUE(bank.ready("beep"));
     EXPECT_EQ(bank.clip("beep"), a);
     ASSERT_TRUE(a->resolved());
-    EXPECT_EQ(a->resolved()->samples.size(), std::size_t(0.1 * 48000 + 0.01 * 48000));
+    EXPECT_EQ(a->resolved()->pcm.size(), std::size_t(0.1 * 48000 + 0.01 * 48000));
     EXPECT_EQ(bank.stats().size(), 1u);
     EXPECT_EQ(bank.clip("boop"), nullptr) << "no recipe, no clip";
 }
@@ -263,7 +264,7 @@ TEST(sound_bank_without_threads, a_clip_asked_for_early_is_made_by_pumping_and_n
     EXPECT_TRUE(bank.ready("zap"));
     EXPECT_EQ(bank.pump_units(10), 0) << "done: nothing left";
     // The slices give the very samples of making it whole.
-    EXPECT_EQ(zap->resolved()->samples, engine::synth::render(*bank.recipes().find("zap"), 48000).samples);
+    EXPECT_EQ(zap->resolved()->pcm, engine::synth::render(*bank.recipes().find("zap"), 48000).pcm);
 }
 
 TEST(sound_bank_without_threads, effects_made_ahead_come_after_what_was_asked_for) {
@@ -295,7 +296,7 @@ TEST(sound_bank_without_threads, music_streams_through_the_mixer_as_it_is_pumped
     auto bank = std::make_shared<sound_bank>(engine::synth::parse_recipes(two_sounds, "t"), no_threads());
     const auto tune = bank->clip("tune");
     ASSERT_TRUE(tune->streamed());
-    EXPECT_TRUE(tune->samples.empty()) << "no piece is held whole";
+    EXPECT_TRUE(tune->pcm.empty()) << "no piece is held whole";
 
     engine::mixer m;
     const int v = m.create_voice();
@@ -320,15 +321,18 @@ TEST(sound_bank_without_threads, music_streams_through_the_mixer_as_it_is_pumped
     for (std::size_t done = 0; done < expected.size();)
         done += std::size_t(
             direct.render(expected.data() + done, int(std::min<std::size_t>(4096, expected.size() - done))));
-    // After the fade-in, the voice plays the stream sample for sample.
-    for (std::size_t i = 100; i < 3000; ++i) ASSERT_NEAR(heard[i], expected[i], 1e-6f) << i;
+    // After the fade-in, the voice plays the stream sample for sample (each rounded to the
+    // ring's 16 bits).
+    const float lsb = engine::pcm16_step;
+    for (std::size_t i = 100; i < 3000; ++i) ASSERT_NEAR(heard[i], expected[i], lsb) << i;
     // The dry block played what was left and then held still...
+    // (Silence is where two samples in a row are 0: one alone may be a sample rounded to 0.)
     std::size_t sounding = 0;
-    while (sounding < dry.size() && dry[sounding] != 0.0f) ++sounding;
+    while (sounding + 1 < dry.size() && (dry[sounding] != 0.0f || dry[sounding + 1] != 0.0f)) ++sounding;
     EXPECT_EQ(3000 + sounding, 4096u - 1) << "every made sample was played";
     // ... and the stream went on where it stopped.
     const std::size_t resume = 3000 + sounding;
-    for (std::size_t i = 0; i < 3000; ++i) ASSERT_NEAR(after[i], expected[resume + i], 1e-6f) << i;
+    for (std::size_t i = 0; i < 3000; ++i) ASSERT_NEAR(after[i], expected[resume + i], lsb) << i;
 }
 
 TEST(sound_bank_without_threads, the_bank_holds_effects_and_small_stream_buffers_not_music) {
@@ -343,9 +347,11 @@ TEST(sound_bank_without_threads, the_bank_holds_effects_and_small_stream_buffers
     }
     const auto mem = bank->memory_report();
     EXPECT_EQ(mem.streams, 5u);
-    // Each piece: its 32768-sample ring and the synthesis state (notes, echo and reverb).
+    // Each piece: its 32768-sample ring (16-bit) and the synthesis state (notes, echo and
+    // reverb).
     EXPECT_LT(mem.stream_bytes, 5u * 512u * 1024u);
-    EXPECT_LT(mem.effect_bytes, 8u * 1024u * 1024u);
+    // Every effect, held as 16-bit samples (as floats they took 5.2 MiB).
+    EXPECT_LT(mem.effect_bytes, 3u * 1024u * 1024u);
     EXPECT_GE(mem.peak_bytes, mem.effect_bytes + mem.stream_bytes);
     // Stopping the music lets its streams go.
     for (int v = 1; v <= 5; ++v) m.stop(v);
@@ -353,6 +359,18 @@ TEST(sound_bank_without_threads, the_bank_holds_effects_and_small_stream_buffers
     m.update(0);
     bank->pump_units(1);
     EXPECT_EQ(bank->memory_report().streams, 0u);
+}
+
+TEST(sound_bank_without_threads, a_piece_outlives_its_bank) {
+    // A voice may still hold the clip of a piece when the bank goes: the piece keeps what
+    // it needs of the recipes (under the address sanitizer a dangling recipe would show).
+    auto bank = std::make_shared<sound_bank>(engine::synth::parse_recipes(two_sounds, "t"), no_threads());
+    const auto tune = bank->clip("tune");
+    bank.reset();
+    const auto stream = tune->open_stream();
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->readable(), 0u) << "nobody makes it any more";
+    EXPECT_TRUE(stream->loop.load());
 }
 
 TEST(sound_bank_without_threads, installed_it_works_in_the_frame_loop) {

@@ -54,6 +54,8 @@ TEST(spsc_queue, carries_a_long_sequence_between_two_threads) {
 namespace {
 
 TEST(audio_stream, carries_samples_in_order_across_the_ring_and_never_overfills) {
+    // Steps of the ring's 16-bit samples, which it carries exactly.
+    constexpr float step = engine::pcm16_step;
     engine::audio_stream s(5);  // rounded up to 8
     EXPECT_EQ(s.capacity(), 8u);
     std::vector<float> got;
@@ -61,7 +63,7 @@ TEST(audio_stream, carries_samples_in_order_across_the_ring_and_never_overfills)
     float buf[8];
     for (int round = 0; round < 20; ++round) {
         float in[6];
-        for (float& x : in) x = next++;
+        for (float& x : in) x = step * next++;
         const std::size_t room = s.writable();
         const std::size_t wrote = s.write(in, 6);
         EXPECT_EQ(wrote, std::min<std::size_t>(6, room)) << "a full ring takes no more";
@@ -72,7 +74,7 @@ TEST(audio_stream, carries_samples_in_order_across_the_ring_and_never_overfills)
     }
     while (const std::size_t read = s.read(buf, 8)) got.insert(got.end(), buf, buf + read);
     ASSERT_EQ(got.size(), std::size_t(next));
-    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], float(i));
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], step * float(i));
     EXPECT_FALSE(s.finished());
     s.finish();
     EXPECT_TRUE(s.finished());

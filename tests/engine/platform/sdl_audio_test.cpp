@@ -31,7 +31,7 @@ private:
 
 std::shared_ptr<const engine::audio_clip> constant_clip(int samples) {
     auto c = std::make_shared<engine::audio_clip>();
-    c->samples.assign(std::size_t(samples), 0.25f);
+    c->pcm.assign(std::size_t(samples), engine::to_pcm16(0.25f));
     return c;
 }
 

@@ -14,7 +14,7 @@ protected:
         for (const char* clip : {"laser", "shot_loop", "other"}) {
             auto c = std::make_shared<engine::audio_clip>();
             c->name = clip;
-            c->samples.assign(48000, 0.1f);  // one second
+            c->pcm.assign(48000, engine::to_pcm16(0.1f));  // one second
             w.audio().add_clip(c);
         }
         auto& holder = w.create_object("sounds");

@@ -21,7 +21,7 @@ public:
     scene() {
         auto clip = std::make_shared<engine::audio_clip>();
         clip->name = "tone";
-        clip->samples.assign(4800, 0.1f);
+        clip->pcm.assign(4800, engine::to_pcm16(0.1f));
         w.audio().add_clip(clip);
         auto& sounds = w.create_object("sound_manager");
         manager = &sounds.add_component<game::audio_manager>();
