@@ -163,6 +163,12 @@ describe("the page in headless Chromium", { concurrency }, () => {
           console.log("mission 1 from frame " + (await page.evaluate(() => Module.starwardMissionFrame)) +
             "; first on the GPU: " + JSON.stringify(events));
         }
+        // Every draw state of the match was drawn in the menu before it: a software GPU (and
+        // many phones' drivers) builds the code for a state at its first draw, tens of
+        // milliseconds that must not fall into the match.
+        const firstDrawn = await page.evaluate(() => (Module.starwardGpuEvents || [])
+          .filter((e) => e.frame > Module.starwardMissionFrame && e.what.startsWith("first draw:")).map((e) => e.what));
+        assert.deepEqual(firstDrawn, [], "the match draws only states the menu has drawn");
         figures.longest_work_mission_1_ms = Math.max(...mission.work);
         figures.median_work_mission_1_ms = h.median(mission.work);
         figures.median_long_frame_mission_1_ms = h.median(mission.long.map((f) => f.ms));
