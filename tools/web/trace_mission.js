@@ -3,7 +3,7 @@
 // start, two fingers steering and firing, then the autopilot) with Chromium's tracing on,
 // and prints the frames over 50 ms with what the GPU process and the page's main thread
 // were busy with during each (the longest trace events overlapping it), and the draw
-// states the renderer drew for the first time. Needs build/web (./web.sh) and
+// states and uploads the renderer did for the first time. Needs build/web (./web.sh) and
 // tests/web/node_modules (npm ci there). OUT.json keeps the whole trace for chrome://tracing.
 import fs from "node:fs";
 import os from "node:os";
@@ -31,11 +31,11 @@ try {
   const cdp = await page.createCDPSession();
   await h.tap(cdp, 200, 200);
   await page.waitForSelector("#start", { hidden: true });
-  await page.tracing.start({ categories: ["gpu", "gpu.angle", "disabled-by-default-gpu.service", "disabled-by-default-gpu.device",
-    "v8", "disabled-by-default-v8.gc", "devtools.timeline", "blink.user_timing", "toplevel", "viz", "cc", "benchmark"] });
+  await page.tracing.start({ categories: ["toplevel", "devtools.timeline", "disabled-by-default-devtools.timeline", "v8.gc",
+    "disabled-by-default-v8.gc", "v8.execute", "gpu.angle", "viz", "cc", "blink.user_timing"] });
   await page.evaluate(() => {
     Object.assign(Module.starwardStats, { longest: 0, long: [], work: [], render: [], intervals: [] });
-    Module.starwardMissionStart = performance.now();
+    Module.starwardMissionFrame = Module.starwardStats.frames;
     performance.mark("starward-mission");
   });
   const start = await h.waitWidget(page, "start_button");
@@ -50,18 +50,21 @@ try {
   }
   await h.frames(page, 20);
   await h.touch(cdp, "touchEnd", []);
+  // STARWARD_TRACE_SCREENSHOT=1: a DevTools screenshot here, as the browser test once took
+  // (the browser's UI thread then spends 100-150 ms on it and starts no frame meanwhile).
+  if (process.env.STARWARD_TRACE_SCREENSHOT === "1") await page.screenshot();
   await page.evaluate(() => Module._starward_set_autopilot(1));
   await new Promise((r) => setTimeout(r, seconds * 1000));
   const trace = JSON.parse(Buffer.from(await page.tracing.stop()).toString());
   if (out) fs.writeFileSync(out, JSON.stringify(trace));
-  const stats = await page.evaluate(() => ({ start: Module.starwardMissionStart, long: Module.starwardStats.long,
-    first: (Module.starwardFirstDraws || []).filter((d) => d.at >= Module.starwardMissionStart)}));
+  const stats = await page.evaluate(() => ({ long: Module.starwardStats.long,
+    first: (Module.starwardGpuEvents || []).filter((e) => e.frame > Module.starwardMissionFrame).map((e) => e.frame + " " + e.what) }));
   const events = trace.traceEvents;
   const mark = events.find((e) => e.name === "starward-mission");
   const threads = {};
   for (const e of events) if (e.name === "thread_name") threads[e.pid + ":" + e.tid] = e.args.name;
   console.log("frames over 50 ms: " + JSON.stringify(stats.long));
-  console.log("draw states first drawn in the match: " + JSON.stringify(stats.first));
+  console.log("first on the GPU in the match (frame, what): " + JSON.stringify(stats.first));
   // The page's animation-frame callbacks in the trace; a gap over 50 ms between two is a long
   // frame. Printed with every event over 2 ms that overlaps it, on any thread.
   const fired = events.filter((e) => e.name === "FireAnimationFrame" && e.ts >= mark.ts).sort((a, b) => a.ts - b.ts);
