@@ -91,6 +91,7 @@ describe("the page in headless Chromium", { concurrency }, () => {
       // The menu on a phone (DPR 2), timed with no other page about.
       let page;
       let paid;
+      let shots;
       try {
         page = await openGame(context, "", [915, 412, 2]);
         figures.menu_interactive_ms = await page.evaluate(() => Module.readyAt);
@@ -106,7 +107,11 @@ describe("the page in headless Chromium", { concurrency }, () => {
         await assertCanvasFollows(page, 915, 412, 1, "the canvas follows the new pixel ratio");
         const cdp = await tapToPlay(page);
         const balance = (await h.state(page)).prefs.int.user_price ?? 0;
-        await page.evaluate(() => { Object.assign(Module.starwardStats, { longest: 0, long: [], work: [], render: [], intervals: [] }); });
+        await page.evaluate(() => {
+          Object.assign(Module.starwardStats, { longest: 0, long: [], work: [], render: [], intervals: [] });
+          Module.starwardMissionStart = performance.now();
+          Module.starwardMissionFrame = Module.starwardStats.frames;
+        });
         await tapWidget(page, cdp, "start_button");
         await h.waitScene(page, "one_way");
 
@@ -127,7 +132,8 @@ describe("the page in headless Chromium", { concurrency }, () => {
         await h.touch(cdp, "touchEnd", []);
         const played = held.sounds.map((s) => s.name);
         assert.ok(played.length > 0, "the match plays sounds");
-        const shots = await page.screenshot();
+        // Inside the timed frames: the page's own picture of its canvas (see canvasShot).
+        shots = await h.canvasShot(page);
         fs.writeFileSync(path.join(root, "../web-shots/match.png"), shots);
 
         // The sound is not silent: the mixer's output as Web Audio received it.
@@ -147,7 +153,22 @@ describe("the page in headless Chromium", { concurrency }, () => {
         figures.frame_interval_p50_mission_1_ms = h.quantile(mission.intervals, 0.5);
         figures.frame_interval_p95_mission_1_ms = h.quantile(mission.intervals, 0.95);
         figures.frames_mission_1 = mission.intervals.length;
-        if (mission.long.length) console.log("frames over 50 ms in mission 1: " + JSON.stringify(mission.long));
+        if (mission.long.length) {
+          console.log("frames over 50 ms in mission 1: " + JSON.stringify(mission.long));
+          // What the GPU was asked to build or take for the first time during the match (new
+          // draw states, uploads, targets at a new canvas size), by frame: a software GPU spends
+          // that in the frames that follow.
+          const events = await page.evaluate(() => (Module.starwardGpuEvents || [])
+            .filter((e) => e.frame > Module.starwardMissionFrame).map((e) => e.frame + " " + e.what));
+          console.log("mission 1 from frame " + (await page.evaluate(() => Module.starwardMissionFrame)) +
+            "; first on the GPU: " + JSON.stringify(events));
+        }
+        // Every draw state of the match was drawn in the menu before it: a software GPU (and
+        // many phones' drivers) builds the code for a state at its first draw, tens of
+        // milliseconds that must not fall into the match.
+        const firstDrawn = await page.evaluate(() => (Module.starwardGpuEvents || [])
+          .filter((e) => e.frame > Module.starwardMissionFrame && e.what.startsWith("first draw:")).map((e) => e.what));
+        assert.deepEqual(firstDrawn, [], "the match draws only states the menu has drawn");
         figures.longest_work_mission_1_ms = Math.max(...mission.work);
         figures.median_work_mission_1_ms = h.median(mission.work);
         figures.median_long_frame_mission_1_ms = h.median(mission.long.map((f) => f.ms));
@@ -166,6 +187,8 @@ describe("the page in headless Chromium", { concurrency }, () => {
       await page.reload();
       await h.waitReady(page);
       assert.equal((await h.state(page)).prefs.int.user_price, paid, "the reloaded game reads the new balance");
+      // Checked last: the check opens a page of its own, which hides the game's.
+      assert.ok(await h.distinctColours(context, shots) > 200, "the match's picture is drawn, not a flat screen");
     });
   });
 

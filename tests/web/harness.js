@@ -140,6 +140,24 @@ export async function waitScene(page, name, timeout = 30000) {
     { timeout, polling: 100 }, name);
 }
 
+// The canvas as a PNG, read by the page itself straight after the game has drawn a frame
+// (an animation-frame callback asked for now runs after the game's own in the next frame).
+// Unlike a DevTools screenshot it costs the frame only the copy: page.screenshot() has the
+// browser's UI thread encode the whole page (100-150 ms on this machine), and while it does,
+// no frame is started, a stall that the frame intervals of a timed test would blame on the game.
+export async function canvasShot(page) {
+  const base64 = await page.evaluate(() => new Promise((resolve, reject) => requestAnimationFrame(() => {
+    document.getElementById("canvas").toBlob(async (blob) => {
+      if (!blob) return reject(new Error("the canvas gave no picture"));
+      const bytes = new Uint8Array(await blob.arrayBuffer());
+      let text = "";
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      resolve(btoa(text));
+    }, "image/png");
+  })));
+  return Buffer.from(base64, "base64");
+}
+
 // How many distinct colours a screenshot has (decoded by the browser itself); a flat or
 // blank picture has a handful.
 export async function distinctColours(browser, png) {

@@ -326,6 +326,7 @@ void gl_renderer::bake_nebula(int output_height) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                                GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), nebula_, 0);
         glUniform1i(bake.uniform("u_face"), face);
+        note({pass::nebula, into::cube_face, blending::none, depth::none, faces::both});
         glDrawArrays(GL_TRIANGLES, 0, 3);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -548,6 +549,35 @@ gpu_memory gl_renderer::memory() const {
     return m;
 }
 
+// --- Draw states -----------------------------------------------------------------------
+
+void gl_renderer::note(const draw_state& s) {
+    const std::uint64_t key = std::uint64_t{static_cast<std::uint8_t>(s.program)} |
+                              std::uint64_t{static_cast<std::uint8_t>(s.target)} << 8 |
+                              std::uint64_t{static_cast<std::uint8_t>(s.blend)} << 16 |
+                              std::uint64_t{static_cast<std::uint8_t>(s.test)} << 24 |
+                              std::uint64_t{static_cast<std::uint8_t>(s.cull)} << 32 |
+                              std::uint64_t{s.strip} << 40 |
+                              std::uint64_t{static_cast<std::uint8_t>(s.texture0)} << 48 |
+                              std::uint64_t{static_cast<std::uint8_t>(s.texture1)} << 56;
+    const auto at = std::lower_bound(drawn_states_.begin(), drawn_states_.end(), key);
+    if (at != drawn_states_.end() && *at == key) return;
+    drawn_states_.insert(at, key);
+    static constexpr const char* programs[] = {"mesh",     "sky",       "particle", "bloom down",
+                                               "bloom up", "composite", "ui",       "nebula"};
+    static constexpr const char* targets[] = {"scene", "bloom", "output", "image", "cube face"};
+    static constexpr const char* blends[] = {"opaque", "premultiplied", "added", "alpha"};
+    static constexpr const char* tests[] = {"no depth", "depth less", "depth less kept", "depth lequal kept"};
+    static constexpr const char* culls[] = {"both faces", "cull cw", "cull ccw"};
+    static constexpr const char* textures[] = {"-", "scene", "bloom", "white", "image", "font", "nebula"};
+    auto at_index = [](const auto& names, auto value) { return names[static_cast<std::size_t>(value)]; };
+    first_draws_.push_back(
+        {frames_, std::string(at_index(programs, s.program)) + " > " + at_index(targets, s.target) + ", " +
+                      at_index(blends, s.blend) + ", " + at_index(tests, s.test) + ", " +
+                      at_index(culls, s.cull) + (s.strip ? ", strip" : "") + ", textures " +
+                      at_index(textures, s.texture0) + " " + at_index(textures, s.texture1)});
+}
+
 // --- One frame -----------------------------------------------------------------------
 
 void gl_renderer::set_scene_scale(float scale) {
@@ -560,6 +590,7 @@ void gl_renderer::draw(const render_frame& frame, int width, int height) {
     last_height_ = height;
     draw_into(0, frame, width, height);
     if (frames_drawn_ < 2) ++frames_drawn_;
+    ++frames_;
 }
 
 namespace {
@@ -587,6 +618,7 @@ void gl_renderer::draw_widgets_only(GLuint output_fbo, const render_frame& frame
 
 void gl_renderer::draw_into(GLuint output_fbo, const render_frame& frame, int width, int height) {
     counters_ = {};
+    output_fbo_ = output_fbo;
     width = std::max(width, 1);
     height = std::max(height, 1);
     const stage now = !staged_start_       ? stage::whole
@@ -720,6 +752,9 @@ void gl_renderer::draw_batches(const std::vector<mesh_batch>& batches, const ren
             face = wanted;
             glFrontFace(face);
         }
+        note({pass::mesh, into::scene, blended ? blending::premultiplied : blending::none,
+              blended ? depth::less_keep : depth::less_write,
+              face == GL_CW ? faces::clockwise : faces::counter_clockwise});
         glDrawElementsInstanced(GL_TRIANGLES, m.index_count, m.index_type, nullptr, count);
         count_draw(static_cast<long long>(m.index_count / 3) * count);
     }
@@ -742,6 +777,8 @@ void gl_renderer::draw_sky(const render_frame& frame) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(empty_vao_);
+    note({pass::sky, into::scene, blending::none, depth::lequal_keep, faces::both, false,
+          texture_kind::nebula});
     glDrawArrays(GL_TRIANGLES, 0, 3);
     count_draw(1);
     glDepthFunc(GL_LESS);
@@ -761,6 +798,7 @@ void gl_renderer::draw_particles(const std::vector<particle_sprite>& sprites, co
     glUniform1i(particle_program_.uniform("u_additive"), additive ? 1 : 0);
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glBindVertexArray(particle_vao_);
+    note({pass::particle, into::scene, blending::premultiplied, depth::less_keep, faces::both, true});
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(sprites.size()));
     count_draw(static_cast<long long>(sprites.size()) * 2);
     glBindVertexArray(empty_vao_);
@@ -800,6 +838,8 @@ void gl_renderer::bloom(const render_frame& frame, bool on) {
         set_source_area(down_program_, "u_uv_scale", "u_uv_max", source.used_w, source.used_h, source.width,
                         source.height);
         glUniform1i(down_program_.uniform("u_prefilter"), i == 0 ? 1 : 0);
+        note({pass::bloom_down, into::bloom, blending::none, depth::none, faces::both, false,
+              i == 0 ? texture_kind::scene : texture_kind::bloom});
         fullscreen_pass();
     }
     up_program_.use();
@@ -815,6 +855,8 @@ void gl_renderer::bloom(const render_frame& frame, bool on) {
                     0.5f / static_cast<float>(source.height));
         set_source_area(up_program_, "u_uv_scale", "u_uv_max", source.used_w, source.used_h, source.width,
                         source.height);
+        note({pass::bloom_up, into::bloom, blending::added, depth::none, faces::both, false,
+              texture_kind::bloom});
         fullscreen_pass();
     }
     glDisable(GL_BLEND);
@@ -842,6 +884,8 @@ void gl_renderer::composite(const render_frame& frame, bool bloomed) {
     glUniform1f(composite_program_.uniform("u_bloom_intensity"),
                 bloomed ? frame.light.bloom_intensity / levels : 0.0f);
     glUniform1f(composite_program_.uniform("u_exposure"), frame.light.exposure);
+    note({pass::composite, output_kind(), blending::none, depth::none, faces::both, false,
+          texture_kind::scene, bloomed ? texture_kind::bloom : texture_kind::white});
     fullscreen_pass();
     glActiveTexture(GL_TEXTURE0);
 }
@@ -956,6 +1000,8 @@ void gl_renderer::draw_ui(const ui_draw_list& ui, int width, int height) {
         if (r.quads == 0) continue;
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, r.texture);
+        note({pass::ui, output_kind(), blending::alpha, depth::none, faces::both, false, texture_kind::font,
+              r.texture == white_texture_ ? texture_kind::white : texture_kind::image});
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.quads * 6), GL_UNSIGNED_INT,
                        gl_buffer_offset(r.first_quad * 6 * sizeof(std::uint32_t)));
         count_draw(static_cast<long long>(r.quads) * 2);

@@ -92,6 +92,17 @@ public:
     // another renderer can upload them too.
     void set_drop_mesh_copies(bool on) { drop_mesh_copies_ = on; }
 
+    // Each combination of the state a driver may build machine code for (program, render
+    // target, blending, depth test, culling, primitive, kinds of texture bound) with the
+    // frame it was first drawn in: a software rasteriser builds one at its first draw, and
+    // that frame takes tens of milliseconds longer.
+    struct first_draw {
+        long long frame = 0;  // draw() calls before it
+        std::string state;
+    };
+    const std::vector<first_draw>& first_draws() const { return first_draws_; }
+    long long frames() const { return frames_; }
+
     const gpu_counters& counters() const { return counters_; }
     gpu_memory memory() const;
     ui_font& font() { return font_; }
@@ -133,6 +144,25 @@ private:
     void fullscreen_pass();
     GLuint texture_for(std::uint32_t texture_id);
 
+    // What a draw call depends on beyond its uniforms and buffers (see first_draws).
+    enum class pass : std::uint8_t { mesh, sky, particle, bloom_down, bloom_up, composite, ui, nebula };
+    enum class into : std::uint8_t { scene, bloom, output, image, cube_face };
+    enum class blending : std::uint8_t { none, premultiplied, added, alpha };
+    enum class depth : std::uint8_t { none, less_write, less_keep, lequal_keep };
+    enum class faces : std::uint8_t { both, clockwise, counter_clockwise };
+    enum class texture_kind : std::uint8_t { none, scene, bloom, white, image, font, nebula };
+    struct draw_state {
+        pass program;
+        into target;
+        blending blend;
+        depth test;
+        faces cull;
+        bool strip = false;
+        texture_kind texture0 = texture_kind::none, texture1 = texture_kind::none;
+    };
+    void note(const draw_state& s);
+    into output_kind() const { return output_fbo_ == 0 ? into::output : into::image; }
+
     void count_draw(long long triangles) {
         ++counters_.draw_calls;
         counters_.triangles += triangles;
@@ -144,6 +174,10 @@ private:
     bool programs_built_ = false;
     bool compiled_since_release_ = true;  // the interface program is built with the renderer
     int frames_drawn_ = 0;
+    long long frames_ = 0;
+    GLuint output_fbo_ = 0;                    // the frame being drawn goes there
+    std::vector<std::uint64_t> drawn_states_;  // sorted keys
+    std::vector<first_draw> first_draws_;
     gl_program mesh_program_, sky_program_, particle_program_, down_program_, up_program_, composite_program_,
         ui_program_;
     GLuint empty_vao_ = 0;

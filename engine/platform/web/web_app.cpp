@@ -260,6 +260,19 @@ EM_JS(void, starward_report_render_scale, (double scale), {
 });
 // clang-format on
 
+// What the driver is asked to build or take for the first time, with the page's frame it
+// happens in (Module.starwardStats.frames once this frame is reported): a draw state the
+// renderer drew for the first time (gl_renderer::first_draws), or an upload (meshes,
+// textures, render targets at a new size). Module.starwardGpuEvents, for finding what a
+// long frame had the GPU do; the browser test prints it beside the long frames.
+// clang-format off
+EM_JS(void, starward_report_gpu_event, (const char* what), {
+    const list = Module["starwardGpuEvents"] || (Module["starwardGpuEvents"] = []);
+    const stats = Module["starwardStats"];
+    if (list.length < 2000) list.push({frame : (stats ? stats.frames : 0) + 1, at : performance.now(), what : UTF8ToString(what)});
+});
+// clang-format on
+
 void web_app::impl::resize() {
     double w = 0, h = 0;
     emscripten_get_element_css_size(options.canvas.c_str(), &w, &h);
@@ -419,7 +432,24 @@ void web_app::render(world& w) {
     const vec2 size(static_cast<float>(s.pixel_w), static_cast<float>(s.pixel_h));
     const render_frame& frame = s.extractor.extract(w, size);
     s.last_frame = &frame;
+    const std::size_t states_before = s.renderer->first_draws().size();
+    const gpu_memory memory_before = s.renderer->memory();
+    const std::uint64_t atlas_before = s.renderer->font().version();
     s.renderer->draw(frame, s.pixel_w, s.pixel_h);
+    if (s.renderer->font().version() != atlas_before) starward_report_gpu_event("uploads: the glyph atlas");
+    const auto& states = s.renderer->first_draws();
+    for (std::size_t i = states_before; i < states.size(); ++i)
+        starward_report_gpu_event(("first draw: " + states[i].state).c_str());
+    const gpu_memory m = s.renderer->memory();
+    if (m.meshes != memory_before.meshes || m.textures != memory_before.textures ||
+        m.targets != memory_before.targets || m.sky != memory_before.sky || m.font != memory_before.font)
+        starward_report_gpu_event(("uploads: meshes +" + std::to_string(m.meshes - memory_before.meshes) +
+                                   " bytes, textures +" +
+                                   std::to_string(m.textures - memory_before.textures) + " bytes; targets " +
+                                   std::to_string(m.targets) + " bytes at " + std::to_string(s.pixel_w) +
+                                   "x" + std::to_string(s.pixel_h) + ", sky " + std::to_string(m.sky) +
+                                   ", font " + std::to_string(m.font))
+                                      .c_str());
     s.renderer->present(s.pixel_w, s.pixel_h);
     const double end_ms = emscripten_get_now();
     frame_statistics& st = s.stats;

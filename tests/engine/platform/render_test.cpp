@@ -5,6 +5,7 @@
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -339,6 +340,58 @@ TEST_F(rendering, ShadersCompiledAfterTheCompilerWasReleasedDrawTheSame) {
     EXPECT_EQ(after, direct);
     const std::size_t centre = (static_cast<std::size_t>(h / 2) * w + w / 2) * 4;
     EXPECT_GT(int(after[centre]) + after[centre + 1] + after[centre + 2], 0) << "the sky is drawn";
+}
+
+// The record of first draws (what a driver may build code for): each state once, with the
+// frame it was first drawn in; the same frame drawn again adds nothing; a mirrored copy, a
+// frame with no camera and a read-back are states of their own.
+TEST_F(rendering, EachDrawStateIsRecordedOnceWithTheFrameItWasFirstDrawnIn) {
+    scene s(0.5f);
+    s.light.settings.bloom_intensity = 1.0f;
+    s.add_box({-1.5f, 0.0f, 6.0f}, 1.0f);
+    s.w.flush_pending();
+    s.w.advance(1.0f / 60.0f);
+    constexpr int width = 160, height = 90;
+    engine::frame_extractor frames;
+    const engine::render_frame frame = frames.extract(s.w, {float(width), float(height)});
+    engine::platform::gl_renderer renderer("", 0);
+    auto states = [&](long long in_frame) {
+        std::vector<std::string> out;
+        for (const auto& d : renderer.first_draws())
+            if (d.frame == in_frame) out.push_back(d.state);
+        return out;
+    };
+    renderer.draw(frame, width, height);
+    const std::vector<std::string> first = states(0);
+    ASSERT_EQ(first.size(), renderer.first_draws().size());
+    EXPECT_NE(
+        std::find(first.begin(), first.end(), "mesh > scene, opaque, depth less, cull cw, textures - -"),
+        first.end());
+    EXPECT_NE(std::find(first.begin(), first.end(),
+                        "sky > scene, opaque, depth lequal kept, both faces, textures nebula -"),
+              first.end());
+    renderer.draw(frame, width, height);
+    EXPECT_EQ(renderer.first_draws().size(), first.size()) << "nothing new in the same frame again";
+
+    s.add_box({1.5f, 0.0f, 6.0f}, 1.0f).transform().local_scale = {-1, 1, 1};
+    s.w.flush_pending();
+    s.w.advance(1.0f / 60.0f);
+    const engine::render_frame with_mirrored = frames.extract(s.w, {float(width), float(height)});
+    renderer.draw(with_mirrored, width, height);
+    EXPECT_EQ(states(2),
+              std::vector<std::string>{"mesh > scene, opaque, depth less, cull ccw, textures - -"});
+
+    const engine::render_frame no_camera;
+    renderer.draw(no_camera, width, height);
+    EXPECT_EQ(states(3), std::vector<std::string>{
+                             "composite > output, opaque, no depth, both faces, textures scene white"});
+    EXPECT_EQ(renderer.frames(), 4);
+    int w = 0, h = 0;
+    renderer.read_pixels(w, h);
+    EXPECT_EQ(
+        states(4),
+        std::vector<std::string>{"composite > image, opaque, no depth, both faces, textures scene white"})
+        << "drawn again into an image: a target of its own";
 }
 
 TEST_F(rendering, ScreenshotToAnUnwritablePlaceIsAnError) {
