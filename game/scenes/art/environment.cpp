@@ -195,7 +195,7 @@ mesh_data ring_mesh(color tint, int segments) {
         for (float side : {1.0f, -1.0f}) {
             const auto base = static_cast<std::uint32_t>(m.vertices.size());
             for (int i = 0; i <= segments; ++i) {
-                const float a = 2.0f * pi * static_cast<float>(i) / segments;
+                const float a = 2.0f * pi * static_cast<float>(i) / static_cast<float>(segments);
                 const vec3 dir(engine::portable::cos(a), 0, engine::portable::sin(a));
                 m.vertices.push_back({dir * radii[band], vec3(0, side, 0), c});
                 m.vertices.push_back({dir * radii[band + 1], vec3(0, side, 0), c});
