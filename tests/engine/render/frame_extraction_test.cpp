@@ -394,11 +394,15 @@ TEST(FrameExtraction, CoarserLevelsAreDrawnWhileACopyIsSmallOnScreen) {
     }
     const auto& f = s.extract();
     ASSERT_EQ(f.opaque.size(), 3u);
-    for (const auto& [mesh, copies] : {std::pair{s.ball, 2u}, {medium, 1u}, {coarse, 2u}}) {
-        const auto it =
-            std::find_if(f.opaque.begin(), f.opaque.end(), [&](const auto& b) { return b.mesh == mesh; });
+    struct drawn {
+        engine::mesh_handle mesh;
+        std::size_t copies;
+    };
+    for (const drawn& d : {drawn{s.ball, 2}, drawn{medium, 1}, drawn{coarse, 2}}) {
+        const auto it = std::find_if(f.opaque.begin(), f.opaque.end(),
+                                     [&](const engine::mesh_batch& b) { return b.mesh == d.mesh; });
         ASSERT_NE(it, f.opaque.end());
-        EXPECT_EQ(it->instances.size(), copies);
+        EXPECT_EQ(it->instances.size(), d.copies);
     }
 }
 
