@@ -18,10 +18,6 @@ struct made_clip {
     float length_seconds() const { return clip.length_seconds(); }
 };
 
-// One step of the clips' 16-bit samples: how far a held sample may be from the float the
-// synthesiser made (half a step, plus the arithmetic).
-constexpr float lsb = engine::pcm16_step;
-
 made_clip render_one(const std::string& body) {
     const auto book = engine::synth::parse_recipes(R"({"sounds": {"s": )" + body + "}}", "test");
     return made_clip(engine::synth::render(book.sounds.at(0), book.sample_rate));
@@ -219,8 +215,8 @@ TEST(synth_render, a_loop_has_no_dc) {
         sum += x;
         peak = std::max(peak, std::abs(x));
     }
-    EXPECT_NEAR(sum / double(c.samples.size()), 0.0, lsb);
-    EXPECT_NEAR(peak, 0.9f, lsb) << "the peak is set after the offset is taken out";
+    EXPECT_NEAR(sum / double(c.samples.size()), 0.0, engine::pcm16_step);
+    EXPECT_NEAR(peak, 0.9f, engine::pcm16_step) << "the peak is set after the offset is taken out";
 }
 
 TEST(synth_render, a_steady_drone_keeps_its_level_across_the_seam) {
@@ -240,7 +236,7 @@ TEST(synth_render, music_is_scaled_by_its_gain) {
     const auto half = render_one("{" + body + R"(, "gain": 0.5})");
     ASSERT_EQ(one.samples.size(), half.samples.size());
     for (std::size_t i = 0; i < one.samples.size(); i += 97)
-        ASSERT_NEAR(half.samples[i], one.samples[i] * 0.5f, lsb);
+        ASSERT_NEAR(half.samples[i], one.samples[i] * 0.5f, engine::pcm16_step);
 }
 
 }  // namespace
