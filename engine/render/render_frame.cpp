@@ -106,8 +106,8 @@ float frame_extractor::screen_floor_growth(const mesh_renderer& r, vec3 origin, 
 std::uint32_t frame_extractor::detail_for(const mesh_renderer& r, vec3 center, float radius) const {
     const float depth = view_depth(frame_.view.view, center);
     if (depth <= radius) return r.mesh.id;
-    const float pixels =
-        2.0f * radius * frame_.view.projection[1][1] / (2.0f * depth) * frame_.view.viewport.y;
+    // The diameter's share of the view's height at that depth, in pixels.
+    const float pixels = radius * frame_.view.projection[1][1] / depth * frame_.view.viewport.y;
     std::uint32_t drawn = r.mesh.id;
     for (const mesh_detail& level : r.coarser)
         if (level.mesh && level.mesh.id <= mesh_library::size() && pixels < level.below_pixels)

@@ -351,7 +351,8 @@ planet_meshes planet_meshes_of(int style, bool rings) {
         for (int k = 0; k < 2; ++k) {
             const int segments = ring_segments >> (k + 1);
             const float half_angle = pi / static_cast<float>(segments);
-            const float below = 2.0f * 0.5f / (1.0f - engine::portable::cos(half_angle));
+            // A circle of radius r pixels is off by r (1 - cos(half_angle)) at its corners.
+            const float below = 2.0f * (0.5f / (1.0f - engine::portable::cos(half_angle)));
             out.ring_levels[static_cast<std::size_t>(k)] = {
                 engine::mesh_library::find_or_add_deferred(
                     "art/planet/rings/" + std::to_string(i) + "/detail/" + std::to_string(segments),
