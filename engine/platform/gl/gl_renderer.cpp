@@ -334,9 +334,11 @@ void gl_renderer::bake_nebula(int output_height) {
 }
 
 // Mesa keeps the GLSL compiler's library of built-in functions (about 6 MiB) from the first
-// compile until it is told that no more shaders are coming. Every program is built by the
-// end of the first whole frame with a sky, so the library goes then; a later bake for a
-// larger screen compiles once more (the driver makes the library again) and lets it go again.
+// compile until it is told that no more shaders are coming. Every program is built once the
+// first frame with a sky has baked it, so the library goes then, before that frame's draws:
+// the code a software driver builds for them at draw time reuses the memory given back
+// (3 MiB off the peak on llvmpipe). A later bake for a larger screen compiles once more (the
+// driver makes the library again) and lets it go again straight after.
 void gl_renderer::release_compiler() {
     if (!compiled_since_release_ || !programs_built_ || !nebula_) return;
     compiled_since_release_ = false;
@@ -632,6 +634,7 @@ void gl_renderer::draw_into(GLuint output_fbo, const render_frame& frame, int wi
     build_programs();
     ensure_targets(width, height);
     if (frame.view.has_camera) bake_nebula(height);
+    release_compiler();
 
     const int sw = scene_.used_w, sh = scene_.used_h;
     glBindFramebuffer(GL_FRAMEBUFFER, msaa_samples_ ? scene_msaa_.fbo : scene_.fbo);
@@ -671,7 +674,6 @@ void gl_renderer::draw_into(GLuint output_fbo, const render_frame& frame, int wi
     composite(frame, bloomed);
     draw_ui(frame.ui, width, height);
     glBindVertexArray(0);
-    release_compiler();
 }
 
 void gl_renderer::draw_batches(const std::vector<mesh_batch>& batches, const render_frame& frame,

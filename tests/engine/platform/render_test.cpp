@@ -317,7 +317,7 @@ TEST_F(rendering, StagedStartShowsTheClearColourFirstThenTheSceneThenItsBloom) {
     EXPECT_EQ(image, whole.read_pixels(ww, wh)) << "the second frame read back was whole";
 }
 
-// After its first whole frame a renderer lets the driver drop its shader compiler; a larger
+// Once its programs and sky are built a renderer lets the driver drop its shader compiler; a larger
 // screen later bakes the sky again, which compiles once more, and must look as if the
 // renderer had started at that size.
 TEST_F(rendering, ShadersCompiledAfterTheCompilerWasReleasedDrawTheSame) {
