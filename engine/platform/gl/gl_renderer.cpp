@@ -335,7 +335,7 @@ void gl_renderer::bake_nebula(int output_height) {
 
 // Mesa keeps the GLSL compiler's library of built-in functions (about 6 MiB) from the first
 // compile until it is told that no more shaders are coming. Every program is built once the
-// first frame with a sky has baked it, so the library goes then, before that frame's draws:
+// first frame with a sky has baked the sky, so the library goes then, before its draws:
 // the code a software driver builds for them at draw time reuses the memory given back
 // (3 MiB off the peak on llvmpipe). A later bake for a larger screen compiles once more (the
 // driver makes the library again) and lets it go again straight after.
